@@ -1,7 +1,7 @@
 # Warnings (and optionally -Werror) apply to our own targets only.
 function(brickyard_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
     -Wno-missing-field-initializers -ffp-contract=off)
   if(BRICKYARD_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/core/Object.h"
+
+class Engine;
+class GameObject;
+class Transform;
+class Coroutine;
+class Collider;
+struct Collision;
+
+/// A part of a scene object. Lifecycle, in order (see docs/ARCHITECTURE.md):
+///   Awake (creation; for a loaded scene or template, after every part of it has its fields) ->
+///   OnEnable -> Start (once, before the part's first FixedUpdate or Update) -> FixedUpdate (every
+///   physics step) / Update (every frame) / LateUpdate -> OnDisable -> OnDestroy (end of frame).
+class Component : public Object {
+ public:
+  ~Component() override = default;
+
+  GameObject* gameObject = nullptr;  ///< owner; always set, lives longer than the component
+  Transform* transform = nullptr;    ///< owner's transform
+
+  bool IsEnabled() const { return enabled; }
+  /// Enabling or disabling runs OnEnable / OnDisable when the object is active.
+  void SetEnabled(bool value);
+  /// Enabled, on an object that is active in the hierarchy, and not being destroyed.
+  bool IsActiveAndEnabled() const;
+
+  Engine& GetEngine() const;
+
+  template <class T>
+  T* GetComponent() const;
+
+  /// Starts a timed sequence owned by this part's object: it runs at once up to its first wait and
+  /// ends when the object is destroyed. Returns an id for StopCoroutine.
+  uint64_t StartCoroutine(Coroutine&& routine);
+  void StopCoroutine(uint64_t id);
+  /// Ends every sequence this part started.
+  void StopAllCoroutines();
+  /// Calls `fn` after `delaySeconds` of game time, unless this part is destroyed first.
+  void Invoke(std::function<void()> fn, float delaySeconds);
+
+  /// Registered type name (as written in scene files).
+  virtual const char* TypeName() const = 0;
+
+  // Lifecycle hooks; override what you need.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDestroy() {}
+  /// Another collider entered a trigger volume of this object, or this object's collider entered
+  /// another's trigger. Delivered after the physics step, once per entry.
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  /// This object's body started touching another solid body. Once per new contact.
+  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  bool enabled = true;
+  bool awoken = false;
+  bool started = false;
+  bool enabledHookRan = false;  ///< OnEnable ran and OnDisable has not yet
+  bool startQueued = false;
+  bool destroying = false;
+};
+
+/// Declares the registered name of a component type.
+#define BY_COMPONENT(TypeNameLiteral)                                  \
+ public:                                                               \
+  static constexpr const char* kTypeName = TypeNameLiteral;            \
+  const char* TypeName() const override { return kTypeName; }          \
+                                                                       \
+ private:

@@ -1,0 +1,158 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/AssetDatabase.h"
+#include "platform/core/CoroutineScheduler.h"
+#include "platform/core/EngineSystem.h"
+#include "platform/core/EventSlot.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/core/Tweener.h"
+
+class Template;
+
+/// The running game: owns every scene object, the clocks, the shared random generator, the
+/// timed sequences and tweens, and the subsystems. One frame (Frame) runs, in this order:
+///   1. Start of every part that has not started yet (creation order)
+///   2. physics steps, as many as the accumulator holds (none or several): Start of parts created
+///      since, FixedUpdate of every part, then each system's FixedStep (physics and its contacts)
+///   3. Update of every part, then each system's Frame (navigation, animation, SDKs)
+///   4. timed sequences, then tweens and delayed calls
+///   5. LateUpdate of every part
+///   6. deferred destroys (OnDisable, OnDestroy, removal), then a requested scene load
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Time time;
+  Random random;
+  AssetDatabase assets;
+  CoroutineScheduler coroutines{*this};
+  Tweener tweens;
+  /// Raised after a scene has loaded (every object created, Awake and OnEnable done).
+  EventSlot<const std::string&> sceneLoaded;
+  /// Seed for generators that would otherwise seed from the clock (0: use the clock).
+  uint64_t runSeed = 0;
+
+  // --- subsystems -------------------------------------------------------------------------
+  template <class T>
+  T* AddSystem(std::unique_ptr<T> system) {
+    T* raw = system.get();
+    systemIndex[std::type_index(typeid(T))] = raw;
+    systems.push_back(std::move(system));
+    return raw;
+  }
+  template <class T>
+  T* GetSystem() const {
+    auto it = systemIndex.find(std::type_index(typeid(T)));
+    return it == systemIndex.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // --- objects ------------------------------------------------------------------------------
+  /// New empty object (with its transform) at the scene root or under `parent`.
+  GameObject* CreateObject(const std::string& name, Transform* parent = nullptr);
+  /// Creates an instance of a template at a world position and rotation, unparented or under
+  /// `parent` (keeping that world pose). Every part of it has its fields before any Awake.
+  GameObject* Instantiate(const Template& tpl, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+  /// Instance at the template's own placement (local to `parent` when given).
+  GameObject* Instantiate(const Template& tpl, Transform* parent = nullptr);
+  /// Destroys the object and its descendants at the end of the frame, or `delay` seconds of game time later.
+  void Destroy(GameObject* object, float delay = 0);
+  /// Removes one part at the end of the frame.
+  void Destroy(Component* component);
+  /// Destroys now (OnDisable/OnDestroy run at once). Safe to call from any hook.
+  void DestroyImmediate(GameObject* object);
+
+  /// Every live object, in creation order (entries may be null while a frame runs).
+  const std::vector<GameObject*>& Objects() const { return order; }
+  /// Every live part of type T on active objects (enabled or not), in creation order.
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (GameObject* o : order)
+      if (o && !o->IsDestroyed() && (includeInactive || o->ActiveInHierarchy()))
+        for (T* c : o->GetComponents<T>()) out.push_back(c);
+    return out;
+  }
+  template <class T>
+  T* FindObjectOfType() const {
+    for (GameObject* o : order)
+      if (o && !o->IsDestroyed() && o->ActiveInHierarchy())
+        if (T* c = o->GetComponent<T>()) return c;
+    return nullptr;
+  }
+  GameObject* FindByName(const std::string& name) const;
+
+  // --- scenes -------------------------------------------------------------------------------
+  /// Maps a scene name to its file (default: <assets>/scenes/<name>.scene.json).
+  void RegisterScene(const std::string& name, const std::string& file);
+  std::string ScenePath(const std::string& name) const;
+  /// Replaces the running scene at the end of this frame (persistent objects survive).
+  void LoadScene(const std::string& name);
+  /// Replaces the running scene now with the scene in `file` (named `name`). Throws
+  /// SceneFileError on a malformed file (the old scene is already gone then).
+  void LoadSceneFile(const std::string& file, const std::string& name = "");
+  /// Builds a scene in code: clears the running scene, runs `build`, then wakes every object
+  /// as a loaded scene would be.
+  void LoadSceneBuiltBy(const std::string& name, const std::function<void(Engine&)>& build);
+  const std::string& ActiveSceneName() const { return activeScene; }
+  /// Global scene-file settings of the running scene (e.g. navigation settings), as JSON text.
+  const std::string& SceneSettings() const { return sceneSettings; }
+
+  /// Groups object creation: parts added inside a batch run Awake/OnEnable only when the
+  /// outermost batch ends, in creation order.
+  void BeginBatch() { ++batchDepth; }
+  void EndBatch();
+
+  // --- frame loop ---------------------------------------------------------------------------
+  /// Runs one frame of `realDt` unscaled seconds (game time advances by realDt * timeScale).
+  void Frame(float realDt);
+  /// One frame on the headless clock (1/60 s).
+  void Step() { Frame(kHeadlessFrame); }
+  /// Runs headless frames until `seconds` of unscaled time have passed.
+  void Simulate(float seconds);
+  static constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
+  // internal, used by GameObject and Component
+  void ComponentAdded(Component* c);
+  void ActivationChanged(GameObject* root);
+  void SetComponentEnabled(Component* c, bool value);
+
+ private:
+  GameObject* NewObject(const std::string& name, Transform* parent);
+  void Wake(Component* c);
+  void RunPendingStarts();
+  void FlushDestroyed();
+  void DestroyNow(GameObject* object);
+  void ClearScene();
+  void Compact();
+  template <class F>
+  void ForEachLive(F&& f);
+
+  std::vector<std::unique_ptr<EngineSystem>> systems;
+  std::map<std::type_index, EngineSystem*> systemIndex;
+  std::vector<std::unique_ptr<GameObject>> owned;
+  std::vector<GameObject*> order;
+  std::vector<Ref<Component>> pendingStart;
+  std::vector<Ref<Component>> pendingWake;
+  std::vector<Ref<GameObject>> pendingDestroy;
+  std::vector<Ref<Component>> pendingComponentDestroy;
+  std::map<std::string, std::string> sceneFiles;
+  std::string activeScene;
+  std::string sceneSettings = "{}";
+  std::string requestedScene;
+  bool sceneRequested = false;
+  double accumulator = 0;
+  int batchDepth = 0;
+  int iterating = 0;
+  bool needsCompact = false;
+};

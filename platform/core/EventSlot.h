@@ -1,0 +1,112 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// Multicast list of callbacks. Raising it with no listener does nothing. Listeners added while it
+/// is being raised are first called by the next raise; listeners removed while it is being raised
+/// are not called again, even later in the same raise.
+template <class... Args>
+class EventSlot {
+  // A member pointer's bytes identify the method (two-word pointers on the Itanium ABI).
+  using MethodId = std::array<unsigned char, 16>;
+
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  /// Adds a callback; the returned id removes it.
+  uint64_t Add(Handler handler) { return AddKeyed(nullptr, MethodId{}, std::move(handler)); }
+
+  /// Adds `method` on `owner`; removed again with Remove(owner, method).
+  template <class T>
+  uint64_t Add(T* owner, void (T::*method)(Args...)) {
+    return AddKeyed(owner, MethodKey(method), [owner, method](Args... a) { (owner->*method)(a...); });
+  }
+
+  void Remove(uint64_t id) {
+    for (auto& e : entries)
+      if (e.id == id) e.live = false;
+    Compact();
+  }
+
+  /// Removes one registration of `method` on `owner` (the most recent), as a delegate removal would.
+  template <class T>
+  void Remove(T* owner, void (T::*method)(Args...)) {
+    MethodId key = MethodKey(method);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (it->live && it->owner == owner && it->method == key) {
+        it->live = false;
+        break;
+      }
+    }
+    Compact();
+  }
+
+  void Clear() {
+    for (auto& e : entries) e.live = false;
+    Compact();
+  }
+
+  bool HasListeners() const {
+    for (auto& e : entries)
+      if (e.live) return true;
+    return false;
+  }
+  int ListenerCount() const {
+    int n = 0;
+    for (auto& e : entries) n += e.live ? 1 : 0;
+    return n;
+  }
+  template <class T>
+  bool Contains(T* owner, void (T::*method)(Args...)) const {
+    for (auto& e : entries)
+      if (e.live && e.owner == owner && e.method == MethodKey(method)) return true;
+    return false;
+  }
+
+  void Raise(Args... args) {
+    ++depth;
+    size_t n = entries.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (!entries[i].live) continue;
+      std::shared_ptr<Handler> h = entries[i].handler;  // the vector may grow during the call
+      (*h)(args...);
+    }
+    --depth;
+    Compact();
+  }
+  void operator()(Args... args) { Raise(args...); }
+
+ private:
+  struct Entry {
+    uint64_t id;
+    const void* owner;
+    MethodId method;
+    std::shared_ptr<Handler> handler;
+    bool live;
+  };
+
+  template <class M>
+  static MethodId MethodKey(M method) {
+    static_assert(sizeof(M) <= sizeof(MethodId));
+    MethodId id{};
+    std::memcpy(id.data(), &method, sizeof(M));
+    return id;
+  }
+
+  uint64_t AddKeyed(const void* owner, MethodId method, Handler handler) {
+    entries.push_back({++nextId, owner, method, std::make_shared<Handler>(std::move(handler)), true});
+    return nextId;
+  }
+  void Compact() {
+    if (depth > 0) return;
+    std::erase_if(entries, [](const Entry& e) { return !e.live; });
+  }
+
+  std::vector<Entry> entries;
+  uint64_t nextId = 0;
+  int depth = 0;
+};

@@ -1,0 +1,74 @@
+#pragma once
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Quaternion.h"
+#include "platform/core/Vector3.h"
+
+/// Position, rotation and scale of an object, local to its parent; every object has exactly one.
+/// World values compose parent TRS (scale is applied per axis, so a rotated non-uniformly scaled
+/// parent shears children the way engines conventionally approximate: lossy scale).
+class Transform final : public Component {
+  BY_COMPONENT("Transform")
+
+ public:
+  Vector3 GetLocalPosition() const { return localPosition; }
+  void SetLocalPosition(Vector3 p) { localPosition = p; Touch(); }
+  Quaternion GetLocalRotation() const { return localRotation; }
+  void SetLocalRotation(Quaternion q) { localRotation = q.Normalized(); Touch(); }
+  Vector3 GetLocalEulerAngles() const { return localRotation.EulerAngles(); }
+  void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+  Vector3 GetLocalScale() const { return localScale; }
+  void SetLocalScale(Vector3 s) { localScale = s; Touch(); }
+
+  Vector3 GetPosition() const;
+  void SetPosition(Vector3 p);
+  Quaternion GetRotation() const;
+  void SetRotation(Quaternion q);
+  Vector3 GetEulerAngles() const { return GetRotation().EulerAngles(); }
+  void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+  /// World scale as the product of the scales up the hierarchy.
+  Vector3 GetLossyScale() const;
+
+  Vector3 Forward() const { return GetRotation() * Vector3::Forward(); }
+  Vector3 Up() const { return GetRotation() * Vector3::Up(); }
+  Vector3 Right() const { return GetRotation() * Vector3::Right(); }
+
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+  Vector3 TransformDirection(Vector3 local) const { return GetRotation() * local; }
+
+  /// Turns the forward axis towards `target` (world), keeping `up` as the up hint.
+  void LookAt(Vector3 target, Vector3 up = Vector3::Up());
+
+  Transform* GetParent() const { return parent; }
+  /// Re-parents (nullptr: scene root). With worldPositionStays the world pose is kept, otherwise
+  /// the local values are kept. Refuses to parent under itself or a descendant.
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  int ChildCount() const { return static_cast<int>(children.size()); }
+  /// Child by index; nullptr when out of range.
+  Transform* GetChild(int index) const;
+  const std::vector<Transform*>& Children() const { return children; }
+  int GetSiblingIndex() const;
+  /// Direct child with this object name; nullptr if none. A '/' separated path searches deeper.
+  Transform* Find(std::string_view name) const;
+  bool IsChildOf(const Transform* ancestor) const;
+  /// Depth-first walk over this transform and all its descendants, parents before children.
+  void Walk(const std::function<void(Transform&)>& visit);
+
+  /// Changes whenever this transform or an ancestor changes (never repeats an earlier value);
+  /// physics uses it to skip bodies that did not move.
+  uint64_t Version() const;
+
+ private:
+  friend class Engine;
+  void Touch();
+  Vector3 localPosition;
+  Quaternion localRotation;
+  Vector3 localScale{1, 1, 1};
+  Transform* parent = nullptr;
+  std::vector<Transform*> children;
+  uint64_t version = 1;
+};

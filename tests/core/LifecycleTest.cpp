@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Reflection.h"
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+/// Writes every hook it receives into the journal as "<object>.<Hook>".
+class Recorder : public Component {
+  BY_COMPONENT("Recorder")
+
+ public:
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void FixedUpdate() override { Note("FixedUpdate"); }
+  void Update() override { Note("Update"); }
+  void LateUpdate() override { Note("LateUpdate"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+  static void Describe(TypeBuilder<Recorder>&) {}
+
+ private:
+  void Note(const char* hook) {
+    if (journal) journal->push_back(gameObject->name + "." + hook);
+  }
+};
+
+/// Creates another object from inside Update, once.
+class Spawner : public Component {
+  BY_COMPONENT("Spawner")
+
+ public:
+  void Update() override {
+    if (spawned) return;
+    spawned = true;
+    GameObject* o = GetEngine().CreateObject("late");
+    o->AddComponent<Recorder>();
+  }
+  static void Describe(TypeBuilder<Spawner>&) {}
+  bool spawned = false;
+};
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { journal = &log; }
+  void TearDown() override { journal = nullptr; }
+  std::vector<std::string> log;
+  Engine engine;
+
+  int IndexOf(const std::string& entry) const {
+    for (size_t i = 0; i < log.size(); ++i)
+      if (log[i] == entry) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, EveryCreationHookOfASceneRunsBeforeAnyStart) {
+  engine.LoadSceneBuiltBy("Test", [](Engine& e) {
+    for (const char* n : {"a", "b", "c"}) e.CreateObject(n)->AddComponent<Recorder>();
+  });
+  engine.time.fixedDeltaTime = 1.0f / 60.0f;
+  engine.Step();
+  std::vector<std::string> expectedStart = {"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "c.Awake",
+                                            "c.OnEnable", "a.Start", "b.Start", "c.Start"};
+  ASSERT_GE(log.size(), expectedStart.size());
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 9), expectedStart);
+  // Within the frame: physics step, then Update, then LateUpdate.
+  EXPECT_LT(IndexOf("a.FixedUpdate"), IndexOf("a.Update"));
+  EXPECT_LT(IndexOf("c.Update"), IndexOf("a.LateUpdate"));
+}
+
+TEST_F(LifecycleTest, ObjectCreatedMidFrameStartsOnceBeforeItsFirstUpdate) {
+  engine.LoadSceneBuiltBy("Test", [](Engine& e) { e.CreateObject("spawner")->AddComponent<Spawner>(); });
+  engine.Step();
+  // Created during Update: woken at once, not updated in the frame that made it.
+  EXPECT_EQ(IndexOf("late.Update"), -1);
+  EXPECT_GE(IndexOf("late.Awake"), 0);
+  engine.Step();
+  engine.Step();
+  int starts = 0;
+  for (auto& l : log) starts += l == "late.Start" ? 1 : 0;
+  EXPECT_EQ(starts, 1);
+  EXPECT_LT(IndexOf("late.Start"), IndexOf("late.Update"));
+}
+
+TEST_F(LifecycleTest, DeferredDestroyWaitsForEndOfFrameImmediateDoesNot) {
+  GameObject* a = engine.CreateObject("a");
+  a->AddComponent<Recorder>();
+  GameObject* b = engine.CreateObject("b");
+  b->AddComponent<Recorder>();
+  Ref<GameObject> ra(a), rb(b);
+  engine.Step();
+  log.clear();
+
+  engine.Destroy(a);
+  EXPECT_TRUE(ra) << "deferred destroy keeps the object until the end of the frame";
+  engine.DestroyImmediate(b);
+  EXPECT_FALSE(rb) << "immediate destroy ends it now";
+  EXPECT_EQ(log, (std::vector<std::string>{"b.OnDisable", "b.OnDestroy"}));
+  engine.Step();
+  EXPECT_FALSE(ra);
+  EXPECT_GE(IndexOf("a.LateUpdate"), 0) << "still ran its frame";
+  EXPECT_LT(IndexOf("a.LateUpdate"), IndexOf("a.OnDestroy"));
+}
+
+TEST_F(LifecycleTest, DestroyWithDelayAndChildrenGoTogether) {
+  GameObject* parent = engine.CreateObject("parent");
+  GameObject* child = engine.CreateObject("child", parent->transform);
+  child->AddComponent<Recorder>();
+  Ref<GameObject> rc(child);
+  engine.Destroy(parent, 0.5f);
+  engine.Simulate(0.45f);
+  EXPECT_TRUE(rc);
+  engine.Simulate(0.1f);
+  EXPECT_FALSE(rc);
+  EXPECT_GE(IndexOf("child.OnDestroy"), 0);
+}
+
+TEST_F(LifecycleTest, DeactivationDisablesAndReactivationEnablesParts) {
+  GameObject* a = engine.CreateObject("a");
+  a->AddComponent<Recorder>();
+  engine.Step();
+  log.clear();
+  a->SetActive(false);
+  engine.Step();
+  a->SetActive(true);
+  engine.Step();
+  EXPECT_EQ(log.front(), "a.OnDisable");
+  EXPECT_EQ(IndexOf("a.Update"), static_cast<int>(IndexOf("a.OnEnable")) + 2)
+      << "no Update while inactive; OnEnable before the next physics step and Update";
+}
+
+namespace {
+class StepCounter : public Component {
+  BY_COMPONENT("StepCounter")
+
+ public:
+  int* n = nullptr;
+  void FixedUpdate() override { ++*n; }
+};
+}  // namespace
+
+TEST(FrameLoop, FixedStepsFollowTheAccumulator) {
+  Engine engine;
+  engine.time.fixedDeltaTime = 0.02f;
+  int steps = 0;
+  engine.CreateObject("c")->AddComponent<StepCounter>()->n = &steps;
+  engine.Simulate(1.0f);  // 60 frames of 1/60 s -> 50 steps of 0.02 s
+  EXPECT_EQ(steps, 50);
+}
