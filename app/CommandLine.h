@@ -1,0 +1,35 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Everything `brickyard` accepts on its command line (see --help and README.md).
+struct CommandLine {
+  struct AxesAt {
+    double time;       ///< game time from which the axes apply [s]
+    float horizontal;  ///< [-1, 1]
+    float vertical;    ///< [-1, 1]
+  };
+
+  bool headless = false;
+  bool autoplay = false;
+  bool showHelp = false;
+  bool showVersion = false;
+  std::string scene;            ///< scene file to run instead of "Level1"
+  std::optional<double> runSeconds;
+  std::string dumpFile;
+  std::vector<double> tapTimes;
+  std::vector<AxesAt> axes;
+  std::optional<int> levels;
+  std::optional<uint64_t> seed;
+  std::string dataDir;
+  std::optional<double> maxSeconds;
+  std::string screenshot;
+  std::optional<int> frames;
+  std::string subcommand;       ///< e.g. "analytics"
+  std::vector<std::string> subcommandArgs;
+
+  /// Parses argv; on a bad option returns nullopt and sets `error`.
+  static std::optional<CommandLine> Parse(int argc, char** argv, std::string& error);
+  static const char* HelpText();
+};

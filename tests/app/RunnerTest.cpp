@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+int RunBrickyard(const std::string& args) {
+  std::string cmd = std::string(BRICKYARD_BIN) + " " + args + " >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  return WEXITSTATUS(status);
+}
+
+nlohmann::json ReadJson(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return nlohmann::json::parse(ss.str());
+}
+
+}  // namespace
+
+TEST(SceneRunner, DumpOfARunningSceneReloadsToTheSameDump) {
+  std::string dir = ::testing::TempDir();
+  std::string scene = std::string(BRICKYARD_TEST_DATA) + "/small.scene.json";
+  std::string first = dir + "/first.json", second = dir + "/second.json";
+  ASSERT_EQ(RunBrickyard("--headless --scene " + scene + " --run-seconds 1 --dump " + first), 0);
+  ASSERT_EQ(RunBrickyard("--headless --scene " + first + " --run-seconds 0 --dump " + second), 0);
+  nlohmann::json a = ReadJson(first), b = ReadJson(second);
+  EXPECT_EQ(a["objects"], b["objects"]);
+  ASSERT_EQ(a["objects"].size(), 3u);
+  // World poses are written for designers: the lid sits half a unit above the crate.
+  auto& lid = a["objects"][2]["children"][0];
+  EXPECT_NEAR(lid["worldPosition"][1].get<double>(), 1.0, 1e-5);
+  EXPECT_EQ(lid["active"], false);
+}
+
+TEST(SceneRunner, BadInputExitsWithAClearError) {
+  struct Case {
+    std::string args;
+    int code;
+  } cases[] = {
+      {"--headless --scene /nonexistent.json --run-seconds 1", 2},
+      {"--run-seconds abc", 2},
+      {"--axes 1,2", 2},
+      {"--no-such-option", 2},
+      {"--dump x.json", 2},
+      {"--help", 0},
+      {"--version", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunBrickyard(c.args), c.code) << c.args;
+}
