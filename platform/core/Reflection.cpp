@@ -118,3 +118,17 @@ ComponentRegistry& ComponentRegistry::Global() {
   }();
   return registry;
 }
+
+int SendMessage(GameObject& object, const std::string& method) {
+  int received = 0;
+  // Copy: a receiver may add or remove parts.
+  std::vector<Ref<Component>> parts;
+  for (auto& c : object.Components()) parts.emplace_back(c.get());
+  for (auto& r : parts) {
+    Component* c = r.Get();
+    if (!c) continue;
+    const ComponentRegistry::Entry* e = ComponentRegistry::Global().Find(c->TypeName());
+    if (e && e->fields->Call(c, method)) ++received;
+  }
+  return received;
+}

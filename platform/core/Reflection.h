@@ -71,9 +71,21 @@ struct FieldInfo {
   std::function<void(void*, const Json&, LoadContext&)> load;
 };
 
-/// The declared fields of a type, in declaration order.
+/// The declared fields of a type, in declaration order, and the methods it offers by name (what
+/// buttons and animation clip events call).
 struct TypeFields {
   std::vector<FieldInfo> fields;
+  std::vector<std::pair<std::string, std::function<void(void*)>>> methods;
+
+  /// Calls the named method on `obj`; false if the type offers none by that name.
+  bool Call(void* obj, const std::string& method) const {
+    for (auto& [name, fn] : methods)
+      if (name == method) {
+        fn(obj);
+        return true;
+      }
+    return false;
+  }
 
   void LoadObject(void* obj, const Json& j, LoadContext& ctx, bool strict = true) const;
   Json SaveObject(const void* obj, SaveContext& ctx) const;
@@ -94,6 +106,13 @@ class TypeBuilder {
         [member](void* obj, const Json& j, LoadContext& ctx) {
           FieldCodec<F>::Load(static_cast<T*>(obj)->*member, j, ctx);
         }});
+    return *this;
+  }
+  /// Offers a public method without arguments by name (for buttons and animation clip events).
+  template <class Owner, class R>
+  TypeBuilder& Method(const char* name, R (Owner::*method)()) {
+    static_assert(std::is_base_of_v<Owner, T>);
+    out.methods.emplace_back(name, [method](void* obj) { (static_cast<T*>(obj)->*method)(); });
     return *this;
   }
 
@@ -340,3 +359,7 @@ class ComponentRegistry {
  private:
   std::map<std::string, Entry> entries;
 };
+
+/// Calls `method` on every part of `object` whose registered type offers it (like a message sent
+/// to the object). Returns how many parts received it.
+int SendMessage(GameObject& object, const std::string& method);

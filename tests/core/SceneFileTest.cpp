@@ -128,3 +128,25 @@ TEST_F(SceneFileTest, MalformedFilesNameTheFileAndThePath) {
     }
   }
 }
+
+namespace {
+class Receiver : public Component {
+  BY_COMPONENT("Receiver")
+
+ public:
+  int loads = 0;
+  void LoadLevel() { ++loads; }
+  static void Describe(TypeBuilder<Receiver>& t) { t.Method("LoadLevel", &Receiver::LoadLevel); }
+};
+}  // namespace
+
+TEST(Messages, NamedMethodsReachEveryPartThatOffersThem) {
+  ComponentRegistry::Global().Register<Receiver>();
+  Engine e;
+  GameObject* o = e.CreateObject("screen");
+  Receiver* a = o->AddComponent<Receiver>();
+  Receiver* b = o->AddComponent<Receiver>();
+  EXPECT_EQ(SendMessage(*o, "LoadLevel"), 2);
+  EXPECT_EQ(SendMessage(*o, "NoSuchMethod"), 0);
+  EXPECT_EQ(a->loads + b->loads, 2);
+}
