@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "NavTestArena.h"
+#include "platform/core/Log.h"
+#include "platform/navigation/NavCrowd.h"
+#include "platform/navigation/NavMesh.h"
+
+namespace {
+
+class NavMeshTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetMuted(true);
+    ASSERT_TRUE(mesh.Build(WallArena(), NavMeshBuildSettings{}));
+  }
+  void TearDown() override { Log::SetMuted(false); }
+  NavMesh mesh;
+};
+
+TEST_F(NavMeshTest, BuildLogsItsTime) {
+  LogCapture log;
+  NavMesh other;
+  ASSERT_TRUE(other.Build(WallArena(), NavMeshBuildSettings{}));
+  EXPECT_TRUE(log.Contains("NavMesh built"));
+  EXPECT_TRUE(log.Contains(" ms"));
+  EXPECT_GT(other.PolygonCount(), 0);
+}
+
+TEST_F(NavMeshTest, NearestPointSnapsToTheFloorAndKeepsClearOfTheWall) {
+  Vector3 p;
+  ASSERT_TRUE(mesh.FindNearestPoint({5, 1.5f, 5}, p));
+  EXPECT_NEAR(p.x, 5.0f, 0.01f);
+  EXPECT_NEAR(p.y, 0.0f, 0.15f);
+  EXPECT_NEAR(p.z, 5.0f, 0.01f);
+
+  // Inside the wall there is no floor; the nearest floor is an agent radius beyond its face.
+  ASSERT_TRUE(mesh.FindNearestPoint({0, 0, 0}, p));
+  EXPECT_GE(std::fabs(p.x), 0.5f + 0.5f - 0.15f);
+
+  // Far off the arena nothing is found.
+  EXPECT_FALSE(mesh.FindNearestPoint({100, 0, 100}, p));
+}
+
+TEST_F(NavMeshTest, PathGoesRoundTheWall) {
+  std::vector<Vector3> corners;
+  ASSERT_EQ(mesh.FindPath({-10, 0, 0}, {10, 0, 0}, corners), NavPathStatus::Complete);
+  ASSERT_GE(corners.size(), 3u);
+  EXPECT_NEAR(corners.front().x, -10.0f, 0.05f);
+  EXPECT_NEAR(corners.back().x, 10.0f, 0.05f);
+  float length = 0;
+  for (size_t i = 1; i < corners.size(); ++i) {
+    length += Vector3::Distance(corners[i - 1], corners[i]);
+    // Every leg stays out of the wall.
+    for (float t = 0; t <= 1.0f; t += 0.05f) {
+      EXPECT_FALSE(InsideWall(Vector3::LerpUnclamped(corners[i - 1], corners[i], t))) << "leg " << i;
+    }
+  }
+  // Round either end: at least 2 * sqrt(10^2 + 10^2).
+  EXPECT_GT(length, 28.0f);
+  EXPECT_LT(length, 32.0f);
+}
+
+TEST_F(NavMeshTest, PathToADetachedFloorIsPartial) {
+  NavMeshGeometry g = WallArena();
+  g.AddWalkableBox(NavMeshGeometry::AxisAlignedBox({40, -0.5f, 0}, {10, 1, 10}));  // island x in [35, 45]
+  NavMesh islands;
+  ASSERT_TRUE(islands.Build(g, NavMeshBuildSettings{}));
+  std::vector<Vector3> corners;
+  ASSERT_EQ(islands.FindPath({20, 0, 0}, {40, 0, 0}, corners), NavPathStatus::Partial);
+  ASSERT_FALSE(corners.empty());
+  EXPECT_NEAR(corners.back().x, 29.5f, 0.5f);  // the main floor's edge less the agent radius
+}
+
+TEST_F(NavMeshTest, NonFiniteQueriesAreRejected) {
+  LogCapture log;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Vector3> corners{{1, 2, 3}};
+  EXPECT_EQ(mesh.FindPath({nan, 0, 0}, {10, 0, 0}, corners), NavPathStatus::Invalid);
+  EXPECT_TRUE(corners.empty());
+  EXPECT_TRUE(log.Contains("non-finite"));
+  Vector3 p{7, 7, 7};
+  EXPECT_FALSE(mesh.FindNearestPoint({0, nan, 0}, p));
+  EXPECT_EQ(p, Vector3(7, 7, 7));
+}
+
+TEST_F(NavMeshTest, ObstaclesCarveWhateverTheirHeight) {
+  NavMeshGeometry g;
+  g.AddWalkableBox(NavMeshGeometry::AxisAlignedBox({0, -0.5f, 0}, {60, 1, 60}));
+  // A kerb low enough to step onto, and a block whose wide roof could pass for floor.
+  g.AddObstacleBox(NavMeshGeometry::AxisAlignedBox({-10, 0.1f, 0}, {2, 0.2f, 2}));
+  g.AddObstacleBox(NavMeshGeometry::AxisAlignedBox({10, 1.5f, 0}, {6, 3, 6}));
+  // A turned box (45 degrees about y): its footprint is a diamond reaching x = 20 +- 1.41.
+  BoxCorners turned = NavMeshGeometry::AxisAlignedBox({0, 1, 0}, {2, 2, 2});
+  for (Vector3& c : turned) {
+    float s = std::sqrt(0.5f);
+    c = {20 + (c.x - c.z) * s, c.y, 15 + (c.x + c.z) * s};
+  }
+  g.AddObstacleBox(turned);
+  NavMesh carved;
+  ASSERT_TRUE(carved.Build(g, NavMeshBuildSettings{}));
+
+  // Detour answers with the nearest point of any polygon whose bounds reach the search box, so
+  // check where that point lies: outside each obstacle, by about the agent radius.
+  auto clearance = [&](Vector3 probe, Vector3 center, float halfWidth) {
+    Vector3 p;
+    EXPECT_TRUE(carved.FindNearestPoint(probe, p));
+    return std::max(std::fabs(p.x - center.x), std::fabs(p.z - center.z)) - halfWidth;
+  };
+  EXPECT_GT(clearance({-10, 0.2f, 0}, {-10, 0, 0}, 1.0f), 0.35f) << "low obstacle walkable";
+  Vector3 p;
+  EXPECT_FALSE(carved.FindNearestPoint({10, 3, 0}, p, {2, 0.5f, 2})) << "obstacle roof walkable";
+  // The turned box's footprint is a diamond: distance past its edge is (|dx| + |dz| - 1.41) / 1.41.
+  for (Vector3 probe : {Vector3{21.2f, 0, 15}, Vector3{20, 0, 15}, Vector3{19.5f, 0, 14.5f}}) {
+    ASSERT_TRUE(carved.FindNearestPoint(probe, p));
+    float l1 = std::fabs(p.x - 20) + std::fabs(p.z - 15);
+    EXPECT_GT((l1 - 1.414f) / 1.414f, 0.35f) << "turned obstacle near " << probe.x << "," << probe.z;
+  }
+}
+
+TEST(NavMeshBuildFailure, BadOrUnwalkableInputIsAnErrorAndLeavesAnInertMesh) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  NavMeshBuildSettings good;
+  NavMeshBuildSettings zeroCell = good;
+  zeroCell.cellSize = 0;
+  NavMeshBuildSettings nanRadius = good;
+  nanRadius.agentRadius = nan;
+  NavMeshBuildSettings vertical = good;
+  vertical.maxSlope = 90;
+
+  NavMeshGeometry arena = WallArena();
+  NavMeshGeometry empty;
+  NavMeshGeometry wallsOnly;  // a vertical quad: too steep to stand on
+  wallsOnly.AddWalkableTriangles({{0, 0, 0}, {10, 0, 0}, {10, 3, 0}, {0, 3, 0}}, {0, 1, 2, 0, 2, 3});
+  NavMeshGeometry nanVertex;
+  nanVertex.AddWalkableTriangles({{0, 0, 0}, {nan, 0, 10}, {10, 0, 0}}, {0, 1, 2});
+  NavMeshGeometry badIndex;
+  badIndex.AddWalkableTriangles({{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, {0, 1, 7});
+  NavMeshGeometry buried;  // the whole floor lies under an obstacle
+  buried.AddWalkableBox(NavMeshGeometry::AxisAlignedBox({0, -0.5f, 0}, {10, 1, 10}));
+  buried.AddObstacleBox(NavMeshGeometry::AxisAlignedBox({0, 1, 0}, {12, 2, 12}));
+
+  struct Case {
+    const char* name;
+    const NavMeshGeometry& geometry;
+    NavMeshBuildSettings settings;
+  };
+  const Case cases[] = {
+      {"empty", empty, good},           {"walls only", wallsOnly, good}, {"NaN vertex", nanVertex, good},
+      {"bad index", badIndex, good},    {"buried", buried, good},        {"zero cell", arena, zeroCell},
+      {"NaN radius", arena, nanRadius},   {"slope 90", arena, vertical},
+  };
+  Log::SetMuted(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    NavMesh mesh;
+    EXPECT_FALSE(mesh.Build(c.geometry, c.settings));
+    EXPECT_FALSE(mesh.IsBuilt());
+    EXPECT_TRUE(log.Contains("NavMesh build failed"));
+
+    Vector3 p;
+    std::vector<Vector3> corners;
+    EXPECT_FALSE(mesh.FindNearestPoint({1, 0, 1}, p));
+    EXPECT_EQ(mesh.FindPath({1, 0, 1}, {3, 0, 3}, corners), NavPathStatus::Invalid);
+
+    // An agent on it stays put and reports no path.
+    NavCrowd crowd;
+    crowd.SetNavMesh(&mesh);
+    NavAgentId id = crowd.AddAgent({1, 0, 1}, NavAgentParams{});
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(crowd.SetDestination(id, {3, 0, 3}));
+    for (int i = 0; i < 30; ++i) crowd.Update(kStep);
+    EXPECT_EQ(crowd.GetPosition(id), Vector3(1, 0, 1));
+    EXPECT_FALSE(crowd.PathPending(id));
+    EXPECT_FALSE(crowd.HasPath(id));
+    EXPECT_EQ(crowd.RemainingDistance(id), NavCrowd::kUnknownDistance);
+  }
+  Log::SetMuted(false);
+}
+
+TEST(NavMeshBuild, SameInputGivesTheSameMesh) {
+  NavMesh a, b;
+  ASSERT_TRUE(a.Build(WallArena(), NavMeshBuildSettings{}));
+  ASSERT_TRUE(b.Build(WallArena(), NavMeshBuildSettings{}));
+  EXPECT_EQ(a.PolygonCount(), b.PolygonCount());
+  std::vector<Vector3> pa, pb;
+  a.FindPath({-10, 0, 3}, {12, 0, -4}, pa);
+  b.FindPath({-10, 0, 3}, {12, 0, -4}, pb);
+  EXPECT_EQ(pa, pb);
+}
+
+}  // namespace
