@@ -69,7 +69,7 @@ void PreferenceStore::Load(const std::string& text) {
         ++skipped;
       }
     }
-    if (skipped > 0) problem = std::to_string(skipped) + " entries are not text";
+    if (skipped > 0) problem = "entries that are not text: " + std::to_string(skipped);
   }
   if (problem.empty()) return;
   std::optional<std::string> copy = KeepCopy(std::string(kFileName) + ".unreadable", text);
