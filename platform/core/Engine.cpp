@@ -187,6 +187,7 @@ void Engine::Frame(float realDt) {
   ++time.frameCount;
   float frameDelta = time.deltaTime;
 
+  for (auto& s : systems) s->BeginFrame(*this);
   RunPendingStarts();
 
   accumulator += time.deltaTime;

@@ -19,6 +19,7 @@ class Template;
 
 /// The running game: owns every scene object, the clocks, the shared random generator, the
 /// timed sequences and tweens, and the subsystems. One frame (Frame) runs, in this order:
+///   0. each system's BeginFrame (queued input is delivered)
 ///   1. Start of every part that has not started yet (creation order)
 ///   2. physics steps, as many as the accumulator holds (none or several): Start of parts created
 ///      since, FixedUpdate of every part, then each system's FixedStep (physics and its contacts)

@@ -7,6 +7,8 @@ class GameObject;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  /// At the start of every frame, before any part runs (input is delivered here).
+  virtual void BeginFrame(Engine& /*engine*/) {}
   /// After every FixedUpdate hook of a physics step [dt: s].
   virtual void FixedStep(Engine& /*engine*/, float /*dt*/) {}
   /// After every Update hook of a frame [dt: game s].
