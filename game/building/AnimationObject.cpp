@@ -1,0 +1,38 @@
+#include "game/building/AnimationObject.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Transform.h"
+
+void AnimationObject::Describe(TypeBuilder<AnimationObject>& t) {
+  t.Field("fx", &AnimationObject::fx)
+      .Field("isRocket", &AnimationObject::isRocket)
+      .Field("isLighthouse", &AnimationObject::isLighthouse)
+      .Field("isPhone", &AnimationObject::isPhone)
+      .Field("isMoai", &AnimationObject::isMoai)
+      .Field("animator", &AnimationObject::animator)
+      .Method("ActivateAnimation", &AnimationObject::ActivateAnimation)
+      .Method("AnimationRocket", &AnimationObject::AnimationRocket);
+}
+
+void AnimationObject::ActivateAnimation() {
+  for (auto& obj : fx)
+    if (obj) obj->SetActive(true);
+  if (isRocket) AnimationRocket();
+  if (isMoai) AnimationMoai();
+  if (isPhone) AnimationPhone();
+}
+
+void AnimationObject::AnimationRocket() {
+  GetEngine().tweens.MoveY(transform, transform->GetPosition().y + kRocketLift, kRocketLiftTime);
+}
+
+void AnimationObject::AnimationPhone() {
+  if (animator) animator->SetEnabled(true);
+}
+
+void AnimationObject::AnimationMoai() {
+  if (animator) animator->SetEnabled(true);
+}
+
+// The lighthouse's beam is one of its effect objects; the show adds nothing else.
+void AnimationObject::AnimationLighthouse() {}
