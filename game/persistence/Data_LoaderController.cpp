@@ -201,7 +201,7 @@ InsertionOrderedMap<std::string, V> Data_LoaderController::DeserializeDictionary
       std::string_view valueText = piece.substr(amp + 1);
       size_t extra = valueText.find('&');
       if (extra != std::string_view::npos) {
-        note("piece " + Quoted(piece) + " has more than one '&' (the part after the second was dropped)");
+        note("piece " + Quoted(piece) + " has more than one '&' (the text from the second on was dropped)");
         valueText = valueText.substr(0, extra);
       }
       V value{};

@@ -82,6 +82,10 @@ std::string JsonRecord::Shortened(std::string_view text, size_t maxLength) {
 }
 
 bool JsonRecord::ParseObject(std::string_view text, nlohmann::json& object, std::vector<std::string>& problems) {
+  if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) {
+    problems.push_back("not JSON (no text)");
+    return false;
+  }
   try {
     object = nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::parse_error& e) {
