@@ -1,0 +1,6 @@
+#pragma once
+
+class ComponentRegistry;
+
+/// Registers the match-flow parts (LevelController, Scoreboard, UIManager).
+void RegisterMatchComponents(ComponentRegistry& registry);

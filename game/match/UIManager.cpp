@@ -1,0 +1,96 @@
+#include "game/match/UIManager.h"
+
+#include "game/match/LevelController.h"
+#include "game/persistence/Data_LoaderController.h"
+#include "game/services/AdsManager.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Text.h"
+
+void UIManager::Describe(TypeBuilder<UIManager>& t) {
+  t.Field("round", &UIManager::round)
+      .Field("roundUp", &UIManager::roundUp)
+      .Field("roundStart", &UIManager::roundStart)
+      .Field("level", &UIManager::level)
+      .Field("levelUp", &UIManager::levelUp)
+      .Field("tapToStart", &UIManager::tapToStart)
+      .Field("win", &UIManager::win)
+      .Field("lose", &UIManager::lose)
+      .Field("countRound", &UIManager::countRound)
+      .Field("isStart", &UIManager::isStart)
+      .Method("LoadLevel", &UIManager::LoadLevel);
+}
+
+void UIManager::Awake() {
+  Instance = Ref<UIManager>(this);
+  countRound = 1;
+  if (!Data_LoaderController::HasKey("level")) Data_LoaderController::SetInt("level", 1);
+  if (Text* t = level.Get()) t->text = "LEVEL " + std::to_string(Data_LoaderController::GetInt("level"));
+}
+
+void UIManager::OnEnable() {
+  touchController = std::make_unique<TouchController>(GetEngine());
+  touchController->Enable();
+}
+
+void UIManager::OnDisable() {
+  if (touchController) touchController->Disable();
+}
+
+void UIManager::Start() {
+  if (!touchController) return;
+  if (InputAction* a = touchController->Touch().TouchInput())
+    tapListener = a->started.Add([this](const InputActionCallbackContext& c) { StartTouch(c); });
+}
+
+void UIManager::MoveTo(Transform* what, Transform* anchor, float delay) {
+  if (!what || !anchor) return;
+  GetEngine().tweens.Move(what, anchor->GetPosition(), 1.0f, {.delay = delay});
+  GetEngine().tweens.Scale(what, anchor->GetLocalScale(), 1.0f, {.delay = delay});
+}
+
+void UIManager::StartTouch(const InputActionCallbackContext&) {
+  if (isStart) return;
+  if (GameObject* p = tapToStart.Get()) p->SetActive(false);
+  isStart = true;
+  startTime = GetEngine().time.time;
+  MoveTo(round ? round->transform : nullptr, roundUp.Get(), 0.3f);
+  MoveTo(level ? level->transform : nullptr, levelUp.Get(), 0.0f);
+}
+
+void UIManager::NextRound() {
+  if (countRound > 2) return;
+  if (Text* r = round.Get()) {
+    r->gameObject->SetActive(true);
+    if (Transform* s = roundStart.Get()) {
+      r->transform->SetPosition(s->GetPosition());
+      r->transform->SetLocalScale(s->GetLocalScale());
+    }
+  }
+  ++countRound;
+  if (Text* r = round.Get()) r->text = "ROUND " + std::to_string(countRound) + "/3";
+  StartCoroutine([](UIManager* self) -> Coroutine {
+    co_await WaitForSeconds(1.5f);
+    self->MoveTo(self->level ? self->level->transform : nullptr, self->levelUp.Get(), 0.0f);
+    co_await WaitForSeconds(0.5f);
+    self->MoveTo(self->round ? self->round->transform : nullptr, self->roundUp.Get(), 0.0f);
+  }(this));
+}
+
+Coroutine UIManager::Win() {
+  LevelController::Instance->SaveIndexBuild();
+  Data_LoaderController::SetInt("level", Data_LoaderController::GetInt("level") + 1);
+  LevelController::Instance->Win();
+  co_await WaitForSeconds(2.0f);
+  if (GameObject* w = win.Get()) w->SetActive(true);
+}
+
+Coroutine UIManager::Lose() {
+  LevelController::Instance->Lose();
+  co_await WaitForSeconds(2.0f);
+  if (GameObject* l = lose.Get()) l->SetActive(true);
+}
+
+void UIManager::LoadLevel() {
+  GetEngine().LoadScene("Level1");
+  if (AdsManager::Instance) AdsManager::Instance->ShowInterstitial();
+}
