@@ -1,0 +1,72 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/storage/FileSystem.h"
+
+/// A local analytics sink: one JSON object per line in <data directory>/analytics/<file>. Each record
+/// starts with "time" (ISO-8601 UTC with milliseconds), "session" (one id per run) and "seq" (1, 2, ...
+/// per journal and run), followed by the caller's fields in their order.
+///
+/// Records are buffered until Flush. Flush appends them with one write and no fsync, so a frame never
+/// waits on the device. If the file cannot be written (disk full, read-only directory, no data
+/// directory) the records stay buffered for the next Flush and one warning is logged for the whole
+/// run of failures; at most kMaxBuffered records are kept, the oldest dropped first, and the number
+/// dropped is logged.
+class AnalyticsJournal {
+ public:
+  using WallClock = std::function<std::chrono::system_clock::time_point()>;
+  static constexpr size_t kMaxBuffered = 1000;
+  static constexpr const char* kFolder = "analytics";
+
+  /// `dataDirectory` may be empty (nothing can be written then, and records stay buffered).
+  AnalyticsJournal(std::string dataDirectory, std::string fileName, std::string session, WallClock clock,
+                   FileSystem& fileSystem);
+  ~AnalyticsJournal();
+  AnalyticsJournal(const AnalyticsJournal&) = delete;
+  AnalyticsJournal& operator=(const AnalyticsJournal&) = delete;
+
+  /// Stamps a record with time, session and the next sequence number, then `fields` in their order,
+  /// and buffers it.
+  void Add(const nlohmann::ordered_json& fields);
+  /// Appends every buffered record to the file. True when nothing is left buffered.
+  bool Flush();
+
+  size_t Buffered() const { return lines.size(); }
+  /// Records dropped because the buffer was full, over the whole run.
+  uint64_t Dropped() const { return droppedTotal; }
+  /// Path of the file records go to (empty without a data directory).
+  const std::string& FilePath() const { return filePath; }
+  const std::string& Session() const { return session; }
+
+  /// 16 random hexadecimal digits.
+  static std::string NewSessionId();
+  /// The system clock.
+  static std::chrono::system_clock::time_point SystemNow();
+  /// "2024-05-01T09:30:00.250Z".
+  static std::string FormatUtc(std::chrono::system_clock::time_point time);
+
+ private:
+  /// Writes `text` to the end of the file; what went wrong, or empty.
+  std::string Append(const std::string& text);
+  void ReportRecovery();
+
+  std::string folderPath;
+  std::string filePath;
+  std::string session;
+  WallClock clock;
+  FileSystem& files;
+  std::deque<std::string> lines;
+  uint64_t nextSeq = 1;
+  uint64_t droppedTotal = 0;
+  uint64_t droppedSinceWrite = 0;  ///< dropped during the current run of failures
+  bool failing = false;            ///< the last write failed (the warning has been logged)
+  bool folderReady = false;
+  bool tornTail = false;  ///< a failed write left part of a line that could not be cut off again
+};

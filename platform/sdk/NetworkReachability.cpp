@@ -1,0 +1,19 @@
+#include "platform/sdk/NetworkReachability.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
+
+bool NetworkReachability::IsReachable() {
+  if (forced) return *forced;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return false;
+  bool reachable = false;
+  for (ifaddrs* a = list; a && !reachable; a = a->ifa_next) {
+    if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK) || !(a->ifa_flags & IFF_UP)) continue;
+    int family = a->ifa_addr->sa_family;
+    reachable = family == AF_INET || family == AF_INET6;
+  }
+  ::freeifaddrs(list);
+  return reachable;
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+#include "platform/sdk/LocalEventAnalytics.h"
+#include "platform/sdk/LocalProgressionAnalytics.h"
+#include "platform/storage/FaultyFileSystem.h"
+#include "sdk/SdkTestSupport.h"
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+const char* kEvents = "analytics/events.jsonl";
+
+std::vector<std::string> KeysOf(const OrderedJson& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+class EventSinkTest : public ::testing::Test {
+ protected:
+  EventSinkTest() { Log::SetMuted(true); }
+  ~EventSinkTest() override { Log::SetMuted(false); }
+
+  /// An event whose seq can be told from its parameter.
+  static AnalyticsParams Numbered(int n) { return AnalyticsParams().Add("n", n); }
+  std::vector<int> WrittenNumbers() const {
+    std::vector<int> out;
+    for (const std::string& line : dir.Lines(kEvents)) out.push_back(OrderedJson::parse(line)["params"]["n"].get<int>());
+    return out;
+  }
+
+  ScratchDirectory dir;
+  FixedClock clock{May1st()};
+};
+
+}  // namespace
+
+TEST_F(EventSinkTest, OneLinePerEventWithParametersInOrderAndTypesKept) {
+  LocalEventAnalytics sink(dir.path, "5e5510fe00000001", clock.Function());
+  AnalyticsParams start;
+  start.Add("level_number", 3).Add("level_name", "level 4").Add("level_random", false).Add("level_diff", "");
+  start.Add("level_loop", -1).Add("a_quote", "say \"hi\"\n");
+  sink.ReportEvent("level_start", start);
+  clock.now += std::chrono::milliseconds(1500);
+  sink.ReportEvent("skin_unlock", AnalyticsParams());
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf(kEvents))) << "nothing is written before the send";
+
+  sink.SendBufferedEvents();
+  std::vector<std::string> lines = dir.Lines(kEvents);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            R"({"time":"2024-05-01T09:30:00.250Z","session":"5e5510fe00000001","seq":1,"event":"level_start",)"
+            R"("params":{"level_number":3,"level_name":"level 4","level_random":false,"level_diff":"",)"
+            R"("level_loop":-1,"a_quote":"say \"hi\"\n"}})");
+  EXPECT_EQ(lines[1],
+            R"({"time":"2024-05-01T09:30:01.750Z","session":"5e5510fe00000001","seq":2,"event":"skin_unlock",)"
+            R"("params":{}})");
+
+  // A second send appends; nothing is written twice.
+  sink.ReportEvent("level_finish", AnalyticsParams().Add("result", "win"));
+  sink.SendBufferedEvents();
+  sink.SendBufferedEvents();
+  lines = dir.Lines(kEvents);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(OrderedJson::parse(lines[2])["seq"], 3);
+}
+
+TEST_F(EventSinkTest, ParameterMapKeepsFirstPlaceOfARepeatedKeyAndEveryLineStaysJson) {
+  LocalEventAnalytics sink(dir.path, "s", clock.Function());
+  AnalyticsParams p;
+  p.Add("b", 1).Add("a", "x").Add("b", true).Add("bad", std::string("\xff\xfe"));
+  sink.ReportEvent("e", p);
+  sink.SendBufferedEvents();
+  OrderedJson line = OrderedJson::parse(dir.Lines(kEvents).at(0));
+  EXPECT_EQ(KeysOf(line), (std::vector<std::string>{"time", "session", "seq", "event", "params"}));
+  EXPECT_EQ(KeysOf(line["params"]), (std::vector<std::string>{"b", "a", "bad"}));
+  EXPECT_TRUE(line["params"]["b"].is_boolean());
+  EXPECT_TRUE(line["params"]["bad"].is_string());  // invalid UTF-8 replaced, the line still parses
+}
+
+TEST_F(EventSinkTest, UnwritableFolderKeepsEventsForTheNextSendAndWarnsOnce) {
+  dir.Write("analytics", "a file where the folder should be");
+  LocalEventAnalytics sink(dir.path, "s", clock.Function());
+  LogCapture log;
+  for (int i = 1; i <= 3; ++i) {
+    sink.ReportEvent("e", Numbered(i));
+    sink.SendBufferedEvents();
+  }
+  EXPECT_EQ(sink.Buffered(), 3u);
+  int warnings = 0;
+  for (const LogLine& l : log.Lines()) warnings += l.level == LogLevel::Warning ? 1 : 0;
+  EXPECT_EQ(warnings, 1);
+
+  std::filesystem::remove(dir.PathOf("analytics"));
+  sink.ReportEvent("e", Numbered(4));
+  sink.SendBufferedEvents();
+  EXPECT_EQ(sink.Buffered(), 0u);
+  EXPECT_EQ(WrittenNumbers(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(EventSinkTest, DiskFullMidWriteLeavesNoTornLineAndRetriesWholeEvents) {
+  FaultyFileSystem faulty;
+  LocalEventAnalytics sink(dir.path, "s", clock.Function(), faulty);
+  sink.ReportEvent("e", Numbered(1));
+  sink.SendBufferedEvents();
+  faulty.FailNth(1, ENOSPC);  // the next write stores half its text, then fails
+  sink.ReportEvent("e", Numbered(2));
+  sink.ReportEvent("e", Numbered(3));
+  sink.SendBufferedEvents();
+  ASSERT_TRUE(faulty.Fired());
+  EXPECT_EQ(faulty.FailedOperation(), "write");
+  EXPECT_EQ(WrittenNumbers(), (std::vector<int>{1}));
+  EXPECT_EQ(sink.Buffered(), 2u);
+  sink.SendBufferedEvents();
+  EXPECT_EQ(WrittenNumbers(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(EventSinkTest, BufferHoldsAThousandEventsDroppingTheOldestWithACountedWarning) {
+  dir.Write("analytics", "");
+  LocalEventAnalytics sink(dir.path, "s", clock.Function());
+  LogCapture log;
+  for (int i = 1; i <= 1005; ++i) {
+    sink.ReportEvent("e", Numbered(i));
+    sink.SendBufferedEvents();
+  }
+  EXPECT_EQ(sink.Buffered(), 1000u);
+  EXPECT_EQ(sink.Dropped(), 5u);
+  EXPECT_TRUE(log.Contains("oldest are dropped"));
+
+  std::filesystem::remove(dir.PathOf("analytics"));
+  sink.SendBufferedEvents();
+  EXPECT_TRUE(log.Contains("5 records were dropped"));
+  std::vector<int> written = WrittenNumbers();
+  ASSERT_EQ(written.size(), 1000u);
+  EXPECT_EQ(written.front(), 6);
+  EXPECT_EQ(written.back(), 1005);
+  OrderedJson first = OrderedJson::parse(dir.Lines(kEvents).front());
+  EXPECT_EQ(first["seq"], 6) << "sequence numbers show the gap";
+}
+
+TEST_F(EventSinkTest, WithoutDataDirectoryEventsStayBuffered) {
+  LocalEventAnalytics sink("", "s", clock.Function());
+  sink.ReportEvent("e", Numbered(1));
+  sink.SendBufferedEvents();
+  EXPECT_EQ(sink.Buffered(), 1u);
+}
+
+TEST_F(EventSinkTest, ProgressionLinesCarryStatusAndName) {
+  LocalProgressionAnalytics progression(dir.path, "s", clock.Function());
+  progression.Initialize();
+  progression.Initialize();
+  EXPECT_EQ(progression.InitializeCalls(), 2);
+  progression.ReportProgression(ProgressionStatus::Start, "level 1");
+  progression.ReportProgression(ProgressionStatus::Complete, "level 1");
+  progression.ReportProgression(ProgressionStatus::Fail, "level 2");
+  std::vector<std::string> lines = dir.Lines("analytics/progression.jsonl");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], R"({"time":"2024-05-01T09:30:00.250Z","session":"s","seq":1,"status":"start","name":"level 1"})");
+  EXPECT_EQ(OrderedJson::parse(lines[1])["status"], "complete");
+  EXPECT_EQ(OrderedJson::parse(lines[2])["status"], "fail");
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf(kEvents)));
+}
+
+TEST(AnalyticsJournal, FormatsUtcTimesWithMilliseconds) {
+  using std::chrono::milliseconds;
+  using std::chrono::system_clock;
+  struct Case {
+    long long ms;
+    const char* text;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {1714555800250LL, "2024-05-01T09:30:00.250Z"},
+      {951782400999LL, "2000-02-29T00:00:00.999Z"},
+      {-1, "1969-12-31T23:59:59.999Z"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AnalyticsJournal::FormatUtc(system_clock::time_point(milliseconds(c.ms))), c.text);
+  EXPECT_EQ(AnalyticsJournal::NewSessionId().size(), 16u);
+  EXPECT_NE(AnalyticsJournal::NewSessionId(), AnalyticsJournal::NewSessionId());
+}
+
+TEST(EventAnalytics, InstanceClearsItselfWhenDestroyed) {
+  {
+    LocalEventAnalytics sink("", "s");
+    EventAnalytics::SetInstance(&sink);
+    EXPECT_EQ(EventAnalytics::Instance(), &sink);
+    Log::SetMuted(true);
+  }
+  Log::SetMuted(false);
+  EXPECT_EQ(EventAnalytics::Instance(), nullptr);
+}
