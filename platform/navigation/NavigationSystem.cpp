@@ -1,0 +1,187 @@
+#include "platform/navigation/NavigationSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Mathf.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshSettings.h"
+#include "platform/navigation/NavMeshSource.h"
+
+namespace {
+// Positions closer than this are the same place: a world position read back from a transform can
+// differ from what was written by rounding [units].
+constexpr float kMovedTolerance = 1e-4f;
+
+float YawOf(Quaternion rotation) {
+  Vector3 f = rotation * Vector3::Forward();
+  if (f.x * f.x + f.z * f.z < 1e-12f) return 0.0f;
+  return std::atan2(f.x, f.z) * Mathf::Rad2Deg;
+}
+
+bool SameParams(const NavAgentParams& a, const NavAgentParams& b) {
+  // Bitwise, so a NaN setting is reported once rather than every frame.
+  return std::memcmp(&a, &b, sizeof(NavAgentParams)) == 0;
+}
+
+// The scene file's "settings": {"navigation": {...}} entry, over the defaults.
+NavMeshBuildSettings SettingsFromScene(const std::string& sceneSettings) {
+  NavMeshBuildSettings s;
+  nlohmann::json doc = nlohmann::json::parse(sceneSettings, nullptr, false);
+  if (!doc.is_object() || !doc.contains("navigation")) return s;
+  const nlohmann::json& nav = doc["navigation"];
+  if (!nav.is_object()) {
+    Log::Warning("Scene settings: \"navigation\" is not an object; using default navigation settings");
+    return s;
+  }
+  struct Key {
+    const char* name;
+    float* value;
+  };
+  const Key keys[] = {{"agentRadius", &s.agentRadius}, {"agentHeight", &s.agentHeight}, {"maxClimb", &s.maxClimb},
+                      {"maxSlope", &s.maxSlope},       {"cellSize", &s.cellSize},       {"cellHeight", &s.cellHeight}};
+  for (auto it = nav.begin(); it != nav.end(); ++it) {
+    const Key* key = std::find_if(std::begin(keys), std::end(keys), [&](const Key& k) { return it.key() == k.name; });
+    if (key == std::end(keys)) {
+      Log::Warning("Scene settings: unknown navigation setting \"" + it.key() + "\"");
+    } else if (!it.value().is_number()) {
+      Log::Warning("Scene settings: navigation setting \"" + it.key() + "\" is not a number");
+    } else {
+      *key->value = it.value().get<float>();
+    }
+  }
+  return s;
+}
+}  // namespace
+
+NavigationSystem& NavigationSystem::Of(Engine& engine) {
+  if (NavigationSystem* s = engine.GetSystem<NavigationSystem>()) return *s;
+  NavigationSystem* s = engine.AddSystem(std::make_unique<NavigationSystem>());
+  s->crowd.SetNavMesh(&s->mesh);
+  return *s;
+}
+
+void NavigationSystem::SceneLoaded(Engine& engine) { Rebuild(engine); }
+
+bool NavigationSystem::Rebuild(Engine& engine) {
+  dirty = false;
+  sources.clear();
+  NavMeshGeometry geometry;
+  for (GameObject* o : engine.Objects()) {
+    if (!o || o->IsDestroyed() || o->IsPendingDestroy() || !o->ActiveInHierarchy()) continue;
+    for (NavMeshSource* s : o->GetComponents<NavMeshSource>()) {
+      if (!s->IsEnabled()) continue;
+      if (s->walkable) {
+        geometry.AddWalkableBox(s->WorldCorners());
+      } else {
+        geometry.AddObstacleBox(s->WorldCorners());
+      }
+      sources.push_back({Ref<NavMeshSource>(s), s->transform->Version(), s->walkable, s->center, s->size});
+    }
+  }
+  if (sources.empty() && agents.empty()) {
+    if (mesh.IsBuilt()) mesh.Clear();
+    return false;
+  }
+  NavMeshBuildSettings settings = SettingsFromScene(engine.SceneSettings());
+  if (NavMeshSettings* component = engine.FindObjectOfType<NavMeshSettings>(); component && component->IsEnabled()) {
+    settings = component->ToBuildSettings();
+  }
+  bool built = mesh.Build(geometry, settings);
+  crowd.SetNavMesh(&mesh);
+  return built;
+}
+
+bool NavigationSystem::SourcesChanged() const {
+  for (const SourceStamp& stamp : sources) {
+    NavMeshSource* s = stamp.source.Get();
+    if (!s || s->transform->Version() != stamp.version || s->walkable != stamp.walkable || s->center != stamp.center ||
+        s->size != stamp.size) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void NavigationSystem::Frame(Engine& engine, float dt) {
+  if (dirty || SourcesChanged()) Rebuild(engine);
+  if (agents.empty()) return;
+
+  // Take in what the game changed since the last frame: moved or turned objects, new settings.
+  std::vector<float> yawBefore;
+  yawBefore.reserve(agents.size());
+  for (NavMeshAgent* a : agents) {
+    if (!Vector3::ApproxEqual(a->transform->GetPosition(), a->placedPosition, kMovedTolerance)) {
+      crowd.Warp(a->id, a->transform->GetPosition());
+      PlaceObject(*a);
+    }
+    Quaternion rotation = a->transform->GetRotation();
+    if (!(rotation == a->placedRotation)) {
+      crowd.SetFacingYaw(a->id, YawOf(rotation));
+      a->placedRotation = rotation;
+    }
+    NavAgentParams params = a->Params();
+    if (!SameParams(params, a->pushedParams)) {
+      crowd.SetParams(a->id, params);
+      a->pushedParams = params;
+    }
+    yawBefore.push_back(crowd.GetFacingYaw(a->id));
+  }
+
+  crowd.Update(dt);
+
+  for (size_t i = 0; i < agents.size(); ++i) {
+    NavMeshAgent* a = agents[i];
+    PlaceObject(*a);
+    float turn = crowd.GetFacingYaw(a->id) - yawBefore[i];
+    if (turn != 0.0f) {
+      // Turn about the world vertical only, keeping any tilt the object has.
+      a->transform->SetRotation(Quaternion::AngleAxis(turn, Vector3::Up()) * a->transform->GetRotation());
+      a->placedRotation = a->transform->GetRotation();
+    }
+  }
+}
+
+void NavigationSystem::PlaceObject(NavMeshAgent& agent) {
+  Vector3 p = crowd.GetPosition(agent.id);
+  if (!Vector3::ApproxEqual(agent.transform->GetPosition(), p, 0.0f)) agent.transform->SetPosition(p);
+  agent.placedPosition = agent.transform->GetPosition();
+}
+
+void NavigationSystem::AddAgent(NavMeshAgent& agent) {
+  if (agent.system) return;
+  NavAgentParams params = agent.Params();
+  NavAgentId id = crowd.AddAgent(agent.transform->GetPosition(), params);
+  if (!id) return;  // the crowd logged why
+  agent.system = this;
+  agent.id = id;
+  agent.hasDestination = false;
+  agent.pushedParams = params;
+  agent.placedPosition = agent.transform->GetPosition();
+  agent.placedRotation = agent.transform->GetRotation();
+  crowd.SetFacingYaw(id, YawOf(agent.placedRotation));
+  crowd.SetStopped(id, agent.stopped);
+  agents.push_back(&agent);
+}
+
+void NavigationSystem::RemoveAgent(NavMeshAgent& agent) {
+  if (agent.system != this) return;
+  crowd.RemoveAgent(agent.id);
+  std::erase(agents, &agent);
+  agent.system = nullptr;
+  agent.id = 0;
+}
+
+void NavigationSystem::ObjectDestroyed(GameObject& object) {
+  // Parts leave on disable; this catches an agent whose disable hook never ran.
+  std::vector<NavMeshAgent*> leaving;
+  for (NavMeshAgent* a : agents)
+    if (a->gameObject == &object) leaving.push_back(a);
+  for (NavMeshAgent* a : leaving) RemoveAgent(*a);
+}
