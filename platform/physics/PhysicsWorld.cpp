@@ -1,0 +1,844 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/physics/CapsuleMover.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+
+namespace {
+
+constexpr float kMinSize = 1e-6f;
+
+bool Finite(float v) { return std::isfinite(v); }
+bool Finite(Quaternion q) { return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w); }
+
+/// Unit rotation, or false for a rotation that cannot be normalised.
+bool NormaliseRotation(Quaternion& q) {
+  if (!Finite(q)) return false;
+  const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  if (!(len2 > 1e-12f)) return false;
+  const float inv = 1.0f / std::sqrt(len2);
+  q = {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
+  return true;
+}
+
+/// Builds the Bullet shape, or returns null with the reason in `error`.
+std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& s, std::unique_ptr<btTriangleMesh>& meshOut,
+                                             std::string& error) {
+  if (!s.center.IsFinite()) {
+    error = "shape centre is not finite";
+    return nullptr;
+  }
+  switch (s.type) {
+    case ShapeType::Box: {
+      if (!s.size.IsFinite() || !(s.size.x > kMinSize && s.size.y > kMinSize && s.size.z > kMinSize)) {
+        error = "box size must be positive and finite";
+        return nullptr;
+      }
+      const btVector3 half = ToBt(s.size * 0.5f);
+      auto box = std::make_unique<btBoxShape>(half);
+      // Bullet keeps the margin inside the box; a margin larger than the box would invert it.
+      const float smallest = std::min({half.x(), half.y(), half.z()});
+      box->setMargin(std::min(0.04f, 0.25f * smallest));
+      return box;
+    }
+    case ShapeType::Sphere: {
+      if (!Finite(s.radius) || !(s.radius > kMinSize)) {
+        error = "sphere radius must be positive and finite";
+        return nullptr;
+      }
+      return std::make_unique<btSphereShape>(s.radius);
+    }
+    case ShapeType::Capsule: {
+      if (!Finite(s.radius) || !(s.radius > kMinSize) || !Finite(s.height)) {
+        error = "capsule radius must be positive and its height finite";
+        return nullptr;
+      }
+      const float cylinder = std::max(0.0f, s.height - 2.0f * s.radius);
+      switch (s.axis) {
+        case 0: return std::make_unique<btCapsuleShapeX>(s.radius, cylinder);
+        case 1: return std::make_unique<btCapsuleShape>(s.radius, cylinder);
+        case 2: return std::make_unique<btCapsuleShapeZ>(s.radius, cylinder);
+        default: error = "capsule axis must be 0, 1 or 2"; return nullptr;
+      }
+    }
+    case ShapeType::TriangleMesh: {
+      if (s.indices.empty() || s.indices.size() % 3 != 0) {
+        error = "triangle mesh needs a non-empty index list with three indices per triangle";
+        return nullptr;
+      }
+      for (const Vector3& v : s.vertices)
+        if (!v.IsFinite()) {
+          error = "triangle mesh has a non-finite vertex";
+          return nullptr;
+        }
+      const auto count = static_cast<int>(s.vertices.size());
+      auto mesh = std::make_unique<btTriangleMesh>(true, false);
+      int kept = 0;
+      for (size_t i = 0; i < s.indices.size(); i += 3) {
+        const int i0 = s.indices[i], i1 = s.indices[i + 1], i2 = s.indices[i + 2];
+        if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= count || i1 >= count || i2 >= count) {
+          error = "triangle mesh index out of range";
+          return nullptr;
+        }
+        const Vector3 a = s.vertices[static_cast<size_t>(i0)] + s.center;
+        const Vector3 b = s.vertices[static_cast<size_t>(i1)] + s.center;
+        const Vector3 c = s.vertices[static_cast<size_t>(i2)] + s.center;
+        if (Vector3::Cross(b - a, c - a).SqrMagnitude() <= 1e-12f) continue;  // zero-area triangle
+        mesh->addTriangle(ToBt(a), ToBt(b), ToBt(c), false);
+        ++kept;
+      }
+      if (kept == 0) {
+        error = "triangle mesh has no triangle of non-zero area";
+        return nullptr;
+      }
+      auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+      meshOut = std::move(mesh);
+      return shape;
+    }
+  }
+  error = "unknown shape type";
+  return nullptr;
+}
+
+/// Sets Bullet's flags and mass properties from the record's applied motion and trigger flag.
+void ConfigureBody(BodyRec& rec, const btVector3& gravity) {
+  btRigidBody& b = *rec.body;
+  if (rec.motion == BodyMotion::Dynamic) {
+    btVector3 inertia(0, 0, 0);
+    rec.shape->calculateLocalInertia(rec.mass, inertia);
+    b.setMassProps(rec.mass, inertia);
+  } else {
+    b.setMassProps(0, btVector3(0, 0, 0));
+  }
+  int flags = b.getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (rec.motion == BodyMotion::Static) flags |= btCollisionObject::CF_STATIC_OBJECT;
+  if (rec.motion == BodyMotion::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (rec.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  b.setCollisionFlags(flags);
+  b.updateInertiaTensor();
+  if (rec.motion == BodyMotion::Dynamic && rec.useGravity) {
+    b.setFlags(b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    b.setGravity(gravity);
+  } else {
+    b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b.setGravity(btVector3(0, 0, 0));
+  }
+}
+
+const char* MotionName(BodyMotion m) {
+  switch (m) {
+    case BodyMotion::Static: return "static";
+    case BodyMotion::Kinematic: return "kinematic";
+    case BodyMotion::Dynamic: return "dynamic";
+  }
+  return "?";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Impl
+
+bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  const BodyRec* a = RecOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+  const BodyRec* b = RecOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+  return a && b && impl->BroadphasePairAllowed(*a, *b);
+}
+
+PhysicsWorld::Impl::Impl() {
+  filter.impl = this;
+  world.getPairCache()->setOverlapFilterCallback(&filter);
+  // Only bodies that moved get new bounding boxes; resting bodies cost nothing per step.
+  world.setForceUpdateAllAabbs(false);
+  world.setGravity(btVector3(0, -9.81f, 0));
+}
+
+PhysicsWorld::Impl::~Impl() {
+  for (CapsuleMover* m : movers) m->WorldGone();
+  movers.clear();
+  for (auto& rec : bodies)
+    if (rec && rec->inWorld) {
+      world.removeCollisionObject(rec->body.get());
+      rec->inWorld = false;
+    }
+}
+
+BodyRec* PhysicsWorld::Impl::Get(BodyId id) const {
+  if (id == kNoBody || id > bodies.size()) return nullptr;
+  return bodies[id - 1].get();
+}
+
+BodyRec* PhysicsWorld::Impl::RecOf(const btCollisionObject* object) {
+  return object ? static_cast<BodyRec*>(object->getUserPointer()) : nullptr;
+}
+
+bool PhysicsWorld::Impl::EventPairAllowed(const BodyRec& a, const BodyRec& b) const {
+  if (&a == &b) return false;
+  if (!layers.Collides(a.layer, b.layer)) return false;
+  if (a.trigger && b.trigger) return false;
+  if (a.trigger) return !b.IsStaticLike();
+  if (b.trigger) return !a.IsStaticLike();
+  return !(a.IsStaticLike() && b.IsStaticLike());
+}
+
+bool PhysicsWorld::Impl::BroadphasePairAllowed(const BodyRec& a, const BodyRec& b) const {
+  if (a.isMover || b.isMover) {
+    // Movers find their own touches; Bullet only needs them to push dynamic solids.
+    const BodyRec& other = a.isMover ? b : a;
+    if (other.isMover || other.motion != BodyMotion::Dynamic || other.trigger) return false;
+  }
+  return EventPairAllowed(a, b);
+}
+
+bool PhysicsWorld::Impl::MoverBlockedBy(const BodyRec& mover, const BodyRec& other) const {
+  return &other != &mover && other.inWorld && !other.trigger && layers.Collides(mover.layer, other.layer);
+}
+
+btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation) const {
+  const btQuaternion q = ToBt(rotation);
+  btTransform t(q, ToBt(position));
+  if (rec.center.x != 0 || rec.center.y != 0 || rec.center.z != 0)
+    t.setOrigin(t.getOrigin() + quatRotate(q, ToBt(rec.center)));
+  return t;
+}
+
+BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
+  std::string error;
+  Quaternion rotation = desc.rotation;
+  if (!desc.position.IsFinite() || !NormaliseRotation(rotation)) {
+    Log::Error("Physics: body not created: its position or rotation is not finite");
+    return kNoBody;
+  }
+  auto rec = std::make_unique<BodyRec>();
+  rec->shape = BuildShape(desc.shape, rec->mesh, error);
+  if (!rec->shape) {
+    Log::Error("Physics: body not created: " + error);
+    return kNoBody;
+  }
+  BodyMotion motion = desc.motion;
+  if (motion == BodyMotion::Dynamic && desc.shape.type == ShapeType::TriangleMesh) {
+    Log::Error("Physics: a triangle mesh cannot be dynamic; the body is kinematic instead");
+    motion = BodyMotion::Kinematic;
+  }
+  float mass = desc.mass;
+  if (!Finite(mass) || !(mass > 0)) {
+    if (motion == BodyMotion::Dynamic) Log::Error("Physics: body mass must be positive and finite; using 1");
+    mass = 1.0f;
+  }
+  int layer = desc.layer;
+  if (!LayerCollisionMatrix::IsValidLayer(layer)) {
+    Log::Error("Physics: layer " + std::to_string(layer) + " is outside 0..31; using 0");
+    layer = 0;
+  }
+
+  rec->id = static_cast<BodyId>(bodies.size() + 1);
+  rec->userPointer = desc.userPointer;
+  rec->isMover = isMover;
+  rec->motion = rec->wantMotion = motion;
+  rec->trigger = rec->wantTrigger = desc.isTrigger && !isMover;
+  rec->layer = rec->wantLayer = layer;
+  rec->useGravity = desc.useGravity;
+  rec->mass = mass;
+  // Triangle meshes have the centre baked into their vertices.
+  rec->center = desc.shape.type == ShapeType::TriangleMesh ? Vector3::Zero() : desc.shape.center;
+
+  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, rec->shape.get(), btVector3(0, 0, 0));
+  rec->body = std::make_unique<btRigidBody>(info);
+  rec->body->setUserPointer(rec.get());
+  rec->body->setUserIndex(static_cast<int>(rec->id));
+  const btTransform t = BodyTransform(*rec, desc.position, rotation);
+  rec->body->setWorldTransform(t);
+  rec->body->setInterpolationWorldTransform(t);
+  ConfigureBody(*rec, world.getGravity());
+
+  BodyRec& ref = *rec;
+  bodies.push_back(std::move(rec));
+  ++liveBodies;
+  AddToWorld(ref);
+  return ref.id;
+}
+
+void PhysicsWorld::Impl::Destroy(BodyId id) {
+  BodyRec* rec = Get(id);
+  if (!rec) return;
+  RemoveFromWorld(*rec);
+  ForgetPairsOf(id);
+  if (rec->mover) {
+    auto it = std::find(movers.begin(), movers.end(), rec->mover);
+    if (it != movers.end()) movers.erase(it);
+  }
+  bodies[id - 1].reset();
+  --liveBodies;
+}
+
+void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
+  if (rec.inWorld) return;
+  btRigidBody* b = rec.body.get();
+  if (rec.motion == BodyMotion::Dynamic) {
+    world.addRigidBody(b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    b->forceActivationState(ACTIVE_TAG);
+    b->setDeactivationTime(0);
+  } else {
+    // Static and kinematic bodies stay out of Bullet's rigid-body list: no per-step integration
+    // or deactivation bookkeeping, and asleep except in steps in which they move. They are awake
+    // in their first step so that what they were created inside is found.
+    world.addCollisionObject(b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    b->forceActivationState(ISLAND_SLEEPING);
+    rec.kinematicAwake = false;
+    MarkMoved(rec);
+  }
+  rec.inWorld = true;
+}
+
+void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& rec) {
+  if (!rec.inWorld) return;
+  world.removeCollisionObject(rec.body.get());
+  rec.inWorld = false;
+  rec.kinematicAwake = false;
+}
+
+void PhysicsWorld::Impl::MarkMoved(BodyRec& rec) {
+  if (rec.kinematicMoved || rec.motion == BodyMotion::Dynamic) return;
+  rec.kinematicMoved = true;
+  movedKinematic.push_back(rec.id);
+}
+
+void PhysicsWorld::Impl::QueueChange(BodyRec& rec) {
+  if (rec.changeQueued) return;
+  rec.changeQueued = true;
+  queuedChanges.push_back(rec.id);
+}
+
+void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternion rotation, bool teleport) {
+  if (!position.IsFinite() || !NormaliseRotation(rotation)) {
+    Log::Error("Physics: pose ignored: position or rotation is not finite");
+    return;
+  }
+  btRigidBody& b = *rec.body;
+  const btTransform t = BodyTransform(rec, position, rotation);
+  b.setWorldTransform(t);
+  if (rec.motion == BodyMotion::Kinematic) {
+    // The body sweeps from its last-step pose to this one during the next step (Bullet derives
+    // its velocity from the two), unless it is a teleport.
+    if (teleport) b.setInterpolationWorldTransform(t);
+    MarkMoved(rec);
+  } else {
+    b.setInterpolationWorldTransform(t);
+    if (rec.motion == BodyMotion::Dynamic) b.activate(true);
+    else MarkMoved(rec);
+  }
+  if (rec.inWorld) world.updateSingleAabb(&b);
+}
+
+void PhysicsWorld::Impl::AddTouch(std::vector<TouchPair>& out, const BodyRec& first, const BodyRec& second,
+                                  float distance, const btVector3& point, const btVector3& normal) const {
+  if (!EventPairAllowed(first, second)) return;
+  TouchPair p;
+  p.distance = distance;
+  p.point = FromBt(point);
+  p.trigger = first.trigger || second.trigger;
+  if (first.id < second.id) {
+    p.a = first.id;
+    p.b = second.id;
+    p.normal = FromBt(normal);
+  } else {
+    p.a = second.id;
+    p.b = first.id;
+    p.normal = FromBt(-normal);
+  }
+  out.push_back(p);
+}
+
+void PhysicsWorld::Impl::ForgetPairsOf(BodyId id) {
+  std::erase_if(touching, [id](const auto& p) { return p.first == id || p.second == id; });
+  std::erase_if(moverHits, [id](const TouchPair& p) { return p.a == id || p.b == id; });
+}
+
+void PhysicsWorld::Impl::Step(float dt) {
+  events.clear();
+  ++stepCount;
+
+  if (layersChanged) {
+    // Pairs were filtered with the old matrix: rebuild them.
+    layersChanged = false;
+    for (auto& rec : bodies)
+      if (rec && rec->inWorld) {
+        RemoveFromWorld(*rec);
+        AddToWorld(*rec);
+      }
+  }
+
+  // Motion, trigger and layer changes, in id order.
+  std::sort(queuedChanges.begin(), queuedChanges.end());
+  for (BodyId id : queuedChanges) {
+    BodyRec* rec = Get(id);
+    if (!rec) continue;
+    rec->changeQueued = false;
+    if (rec->wantMotion == rec->motion && rec->wantTrigger == rec->trigger && rec->wantLayer == rec->layer) continue;
+    const bool becameDynamic = rec->wantMotion == BodyMotion::Dynamic && rec->motion != BodyMotion::Dynamic;
+    RemoveFromWorld(*rec);
+    rec->motion = rec->wantMotion;
+    rec->trigger = rec->wantTrigger;
+    rec->layer = rec->wantLayer;
+    ConfigureBody(*rec, world.getGravity());
+    btRigidBody& b = *rec->body;
+    b.setInterpolationWorldTransform(b.getWorldTransform());
+    if (rec->motion != BodyMotion::Dynamic || (becameDynamic && rec->velocityStep != stepCount)) {
+      b.setLinearVelocity(btVector3(0, 0, 0));
+      b.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    b.clearForces();
+    if (rec->enabled) AddToWorld(*rec);
+  }
+  queuedChanges.clear();
+
+  // Static and kinematic bodies are awake only in steps in which they move.
+  std::vector<BodyId> stillAwake;
+  for (BodyId id : movedKinematic) {
+    BodyRec* rec = Get(id);
+    if (!rec) continue;
+    rec->kinematicMoved = false;
+    if (!rec->inWorld || rec->motion == BodyMotion::Dynamic) continue;
+    rec->body->forceActivationState(ACTIVE_TAG);
+    if (!rec->kinematicAwake) {
+      rec->kinematicAwake = true;
+      awakeKinematic.push_back(id);
+    }
+    rec->movedStep = stepCount;
+  }
+  movedKinematic.clear();
+  for (BodyId id : awakeKinematic) {
+    BodyRec* rec = Get(id);
+    if (!rec || !rec->kinematicAwake) continue;
+    if (rec->inWorld && rec->motion != BodyMotion::Dynamic && rec->movedStep == stepCount) {
+      stillAwake.push_back(id);
+      continue;
+    }
+    rec->kinematicAwake = false;
+    btRigidBody& b = *rec->body;
+    b.setLinearVelocity(btVector3(0, 0, 0));
+    b.setAngularVelocity(btVector3(0, 0, 0));
+    b.setInterpolationWorldTransform(b.getWorldTransform());
+    if (rec->inWorld && rec->motion != BodyMotion::Dynamic) b.forceActivationState(ISLAND_SLEEPING);
+  }
+  awakeKinematic.swap(stillAwake);
+
+  // Forces gathered since the last step.
+  std::sort(forced.begin(), forced.end());
+  for (BodyId id : forced) {
+    BodyRec* rec = Get(id);
+    if (!rec) continue;
+    rec->forceQueued = false;
+    if (rec->inWorld && rec->motion == BodyMotion::Dynamic) {
+      btRigidBody& b = *rec->body;
+      b.activate(true);
+      b.applyCentralForce(rec->force + rec->acceleration * rec->mass);
+      b.applyCentralImpulse(rec->impulse + rec->velocityChange * rec->mass);
+    }
+    rec->force = rec->acceleration = rec->impulse = rec->velocityChange = btVector3(0, 0, 0);
+  }
+  forced.clear();
+
+  world.stepSimulation(dt, 0, dt);
+
+  const auto& dynamicBodies = world.getNonStaticRigidBodies();
+  for (int i = 0; i < dynamicBodies.size(); ++i)
+    if (dynamicBodies[i]->isActive())
+      if (BodyRec* rec = RecOf(dynamicBodies[i])) rec->poseVersion = stepCount;
+
+  // Touching pairs of this step.
+  std::vector<TouchPair> current;
+  const int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const BodyRec* ra = RecOf(m->getBody0());
+    const BodyRec* rb = RecOf(m->getBody1());
+    if (!ra || !rb || !ra->inWorld || !rb->inWorld) continue;
+    int best = -1;
+    float bestDistance = contactOffset;
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const float d = m->getContactPoint(j).getDistance();
+      if (d <= bestDistance) {
+        best = j;
+        bestDistance = d;
+      }
+    }
+    if (best < 0) continue;
+    const btManifoldPoint& pt = m->getContactPoint(best);
+    AddTouch(current, *ra, *rb, bestDistance, pt.getPositionWorldOnB(), pt.m_normalWorldOnB);
+  }
+  for (CapsuleMover* mover : movers) mover->CollectTouches(current);
+  current.insert(current.end(), moverHits.begin(), moverHits.end());
+  moverHits.clear();
+
+  std::sort(current.begin(), current.end(), [](const TouchPair& x, const TouchPair& y) {
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    return x.distance < y.distance;
+  });
+  current.erase(std::unique(current.begin(), current.end(),
+                            [](const TouchPair& x, const TouchPair& y) { return x.a == y.a && x.b == y.b; }),
+                current.end());
+
+  std::vector<std::pair<BodyId, BodyId>> now;
+  now.reserve(current.size());
+  for (const TouchPair& p : current) {
+    const std::pair<BodyId, BodyId> key{p.a, p.b};
+    now.push_back(key);
+    if (std::binary_search(touching.begin(), touching.end(), key)) continue;
+    ContactEvent e;
+    e.kind = p.trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
+    e.a = p.a;
+    e.b = p.b;
+    e.point = p.point;
+    e.normal = p.normal;
+    events.push_back(e);
+  }
+  touching.swap(now);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PhysicsWorld
+
+PhysicsWorld::PhysicsWorld() : impl(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) { return impl->Create(desc, false); }
+void PhysicsWorld::DestroyBody(BodyId id) {
+  if (BodyRec* rec = impl->Get(id); rec && rec->isMover) {
+    Log::Error("Physics: a mover's body is destroyed with its CapsuleMover");
+    return;
+  }
+  impl->Destroy(id);
+}
+bool PhysicsWorld::IsValid(BodyId id) const { return impl->Get(id) != nullptr; }
+
+bool PhysicsWorld::SetShape(BodyId id, const ShapeDesc& desc) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec) return false;
+  std::string error;
+  std::unique_ptr<btTriangleMesh> mesh;
+  auto shape = BuildShape(desc, mesh, error);
+  if (!shape) {
+    Log::Error("Physics: shape not changed: " + error);
+    return false;
+  }
+  if (desc.type == ShapeType::TriangleMesh && rec->wantMotion == BodyMotion::Dynamic) {
+    Log::Error("Physics: shape not changed: a triangle mesh cannot be dynamic");
+    return false;
+  }
+  const Vector3 position = GetPosition(id);
+  const Quaternion rotation = GetRotation(id);
+  const bool wasInWorld = rec->inWorld;
+  impl->RemoveFromWorld(*rec);
+  rec->shape = std::move(shape);
+  rec->mesh = std::move(mesh);
+  rec->center = desc.type == ShapeType::TriangleMesh ? Vector3::Zero() : desc.center;
+  rec->body->setCollisionShape(rec->shape.get());
+  ConfigureBody(*rec, impl->world.getGravity());
+  const btTransform t = impl->BodyTransform(*rec, position, rotation);
+  rec->body->setWorldTransform(t);
+  rec->body->setInterpolationWorldTransform(t);
+  if (wasInWorld) impl->AddToWorld(*rec);
+  return true;
+}
+
+void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->enabled == enabled) return;
+  rec->enabled = enabled;
+  if (enabled) {
+    if (!rec->changeQueued) impl->AddToWorld(*rec);
+    else {
+      // Apply the queued change now so the body enters the world in its new state.
+      rec->motion = rec->wantMotion;
+      rec->trigger = rec->wantTrigger;
+      rec->layer = rec->wantLayer;
+      ConfigureBody(*rec, impl->world.getGravity());
+      impl->AddToWorld(*rec);
+    }
+  } else {
+    impl->RemoveFromWorld(*rec);
+    impl->ForgetPairsOf(id);
+  }
+}
+bool PhysicsWorld::IsEnabled(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec && rec->enabled;
+}
+
+void PhysicsWorld::SetMotion(BodyId id, BodyMotion motion) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->wantMotion == motion) return;
+  if (rec->isMover) {
+    Log::Error("Physics: a mover's motion cannot change");
+    return;
+  }
+  if (motion == BodyMotion::Dynamic && rec->mesh) {
+    Log::Error("Physics: a triangle mesh cannot be dynamic; it stays " + std::string(MotionName(rec->wantMotion)));
+    return;
+  }
+  rec->wantMotion = motion;
+  impl->QueueChange(*rec);
+}
+void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
+  SetMotion(id, kinematic ? BodyMotion::Kinematic : BodyMotion::Dynamic);
+}
+void PhysicsWorld::SetTrigger(BodyId id, bool trigger) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->wantTrigger == trigger || rec->isMover) return;
+  rec->wantTrigger = trigger;
+  impl->QueueChange(*rec);
+}
+void PhysicsWorld::SetLayer(BodyId id, int layer) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->wantLayer == layer) return;
+  if (!LayerCollisionMatrix::IsValidLayer(layer)) {
+    Log::Error("Physics: layer " + std::to_string(layer) + " is outside 0..31; ignored");
+    return;
+  }
+  rec->wantLayer = layer;
+  impl->QueueChange(*rec);
+}
+BodyMotion PhysicsWorld::GetMotion(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec ? rec->wantMotion : BodyMotion::Static;
+}
+bool PhysicsWorld::IsTrigger(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec && rec->wantTrigger;
+}
+int PhysicsWorld::GetLayer(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec ? rec->wantLayer : 0;
+}
+
+void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->useGravity == useGravity) return;
+  rec->useGravity = useGravity;
+  ConfigureBody(*rec, impl->world.getGravity());
+  if (rec->motion == BodyMotion::Dynamic && rec->inWorld) rec->body->activate(true);
+}
+void PhysicsWorld::SetMass(BodyId id, float mass) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec) return;
+  if (!Finite(mass) || !(mass > 0)) {
+    Log::Error("Physics: body mass must be positive and finite; ignored");
+    return;
+  }
+  rec->mass = mass;
+  if (rec->motion == BodyMotion::Dynamic) ConfigureBody(*rec, impl->world.getGravity());
+}
+float PhysicsWorld::GetMass(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec ? rec->mass : 0.0f;
+}
+void* PhysicsWorld::GetUserPointer(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec ? rec->userPointer : nullptr;
+}
+void PhysicsWorld::SetUserPointer(BodyId id, void* userPointer) {
+  if (BodyRec* rec = impl->Get(id)) rec->userPointer = userPointer;
+}
+
+void PhysicsWorld::SetPose(BodyId id, Vector3 position, Quaternion rotation) {
+  if (BodyRec* rec = impl->Get(id)) impl->SetBulletPose(*rec, position, rotation, false);
+}
+Vector3 PhysicsWorld::GetPosition(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  if (!rec) return {};
+  const btTransform& t = rec->body->getWorldTransform();
+  btVector3 origin = t.getOrigin();
+  if (rec->center.x != 0 || rec->center.y != 0 || rec->center.z != 0)
+    origin -= quatRotate(t.getRotation(), ToBt(rec->center));
+  return FromBt(origin);
+}
+Quaternion PhysicsWorld::GetRotation(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec ? FromBt(rec->body->getWorldTransform().getRotation()) : Quaternion::Identity();
+}
+uint64_t PhysicsWorld::PoseVersion(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec && rec->motion == BodyMotion::Dynamic ? rec->poseVersion : 0;
+}
+
+Vector3 PhysicsWorld::GetVelocity(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec ? FromBt(rec->body->getLinearVelocity()) : Vector3{};
+}
+void PhysicsWorld::SetVelocity(BodyId id, Vector3 velocity) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec) return;
+  if (!velocity.IsFinite()) {
+    Log::Error("Physics: velocity ignored: not finite");
+    return;
+  }
+  if (rec->wantMotion != BodyMotion::Dynamic) return;
+  rec->body->setLinearVelocity(ToBt(velocity));
+  rec->velocityStep = impl->stepCount + 1;
+  if (rec->inWorld && rec->motion == BodyMotion::Dynamic) rec->body->activate(true);
+}
+Vector3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec ? FromBt(rec->body->getAngularVelocity()) : Vector3{};
+}
+void PhysicsWorld::SetAngularVelocity(BodyId id, Vector3 velocity) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->wantMotion != BodyMotion::Dynamic) return;
+  if (!velocity.IsFinite()) {
+    Log::Error("Physics: angular velocity ignored: not finite");
+    return;
+  }
+  rec->body->setAngularVelocity(ToBt(velocity));
+  if (rec->inWorld && rec->motion == BodyMotion::Dynamic) rec->body->activate(true);
+}
+float PhysicsWorld::SqrSpeed(BodyId id) const { return GetVelocity(id).SqrMagnitude(); }
+bool PhysicsWorld::IsSleeping(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  if (!rec || !rec->inWorld) return true;
+  if (rec->motion == BodyMotion::Kinematic) return !rec->kinematicAwake;
+  return !rec->body->isActive();
+}
+void PhysicsWorld::WakeUp(BodyId id) {
+  BodyRec* rec = impl->Get(id);
+  if (rec && rec->inWorld && rec->motion == BodyMotion::Dynamic) rec->body->activate(true);
+}
+
+void PhysicsWorld::AddForce(BodyId id, Vector3 force, ForceMode mode) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->wantMotion != BodyMotion::Dynamic) return;
+  if (!force.IsFinite()) {
+    Log::Error("Physics: force ignored: not finite");
+    return;
+  }
+  const btVector3 f = ToBt(force);
+  switch (mode) {
+    case ForceMode::Force: rec->force += f; break;
+    case ForceMode::Acceleration: rec->acceleration += f; break;
+    case ForceMode::Impulse: rec->impulse += f; break;
+    case ForceMode::VelocityChange: rec->velocityChange += f; break;
+  }
+  if (!rec->forceQueued) {
+    rec->forceQueued = true;
+    impl->forced.push_back(id);
+  }
+}
+
+void PhysicsWorld::AddExplosionForce(BodyId id, float force, Vector3 centre, float radius, float upwardsModifier,
+                                     ForceMode mode) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->wantMotion != BodyMotion::Dynamic) return;
+  if (!Finite(force) || !centre.IsFinite() || !Finite(radius) || !Finite(upwardsModifier)) {
+    Log::Error("Physics: explosion ignored: a value is not finite");
+    return;
+  }
+  if (!(radius > 0)) return;
+  const Vector3 at = FromBt(rec->body->getWorldTransform().getOrigin());  // centre of mass
+  const float distance = Vector3::Distance(at, centre);
+  if (distance >= radius) return;
+  Vector3 dir = at - (centre - Vector3::Up() * upwardsModifier);
+  const float len = dir.Magnitude();
+  dir = len > 1e-6f ? dir / len : Vector3::Up();
+  AddForce(id, dir * (force * (1.0f - distance / radius)), mode);
+}
+
+std::vector<BodyId> PhysicsWorld::OverlapSphere(Vector3 centre, float radius, uint32_t layerMask,
+                                                bool includeTriggers) const {
+  std::vector<BodyId> out;
+  if (!centre.IsFinite() || !Finite(radius) || radius < 0) {
+    Log::Error("Physics: sphere query ignored: centre or radius invalid");
+    return out;
+  }
+  btSphereShape sphere(std::max(radius, 1e-4f));
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+
+  struct Callback : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe = nullptr;
+    uint32_t mask = 0;
+    bool triggers = true;
+    std::vector<BodyId>* out = nullptr;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      const BodyRec* rec = Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      return rec && rec->inWorld && ((mask >> rec->layer) & 1u) && (triggers || !rec->trigger);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+      if (cp.getDistance() > 0) return 0;
+      const btCollisionObject* other =
+          w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+      if (const BodyRec* rec = Impl::RecOf(other)) out->push_back(rec->id);
+      return 0;
+    }
+  } cb;
+  cb.probe = &probe;
+  cb.mask = layerMask;
+  cb.triggers = includeTriggers;
+  cb.out = &out;
+  impl->world.contactTest(&probe, cb);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
+  if (!LayerCollisionMatrix::IsValidLayer(layerA) || !LayerCollisionMatrix::IsValidLayer(layerB)) {
+    Log::Error("Physics: layer outside 0..31 in IgnoreLayerCollision");
+    return;
+  }
+  if (impl->layers.Collides(layerA, layerB) == !ignore) return;
+  impl->layers.SetCollides(layerA, layerB, !ignore);
+  impl->layersChanged = true;
+}
+bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
+  return !impl->layers.Collides(layerA, layerB);
+}
+
+void PhysicsWorld::Step(float dt) {
+  if (!Finite(dt) || !(dt > 0)) {
+    Log::Error("Physics: step ignored: the step time must be positive and finite");
+    return;
+  }
+  impl->Step(dt);
+}
+const std::vector<ContactEvent>& PhysicsWorld::Events() const { return impl->events; }
+
+void PhysicsWorld::SetGravity(Vector3 gravity) {
+  if (!gravity.IsFinite()) {
+    Log::Error("Physics: gravity ignored: not finite");
+    return;
+  }
+  impl->world.setGravity(ToBt(gravity));
+  for (auto& rec : impl->bodies)
+    if (rec && rec->motion == BodyMotion::Dynamic) ConfigureBody(*rec, ToBt(gravity));
+}
+Vector3 PhysicsWorld::GetGravity() const { return FromBt(impl->world.getGravity()); }
+void PhysicsWorld::SetContactOffset(float offset) {
+  if (!Finite(offset) || offset < 0) {
+    Log::Error("Physics: contact offset must be finite and not negative; ignored");
+    return;
+  }
+  impl->contactOffset = offset;
+}
+float PhysicsWorld::GetContactOffset() const { return impl->contactOffset; }
+
+int PhysicsWorld::BodyCount() const { return impl->liveBodies; }
+int PhysicsWorld::AwakeBodyCount() const {
+  int n = static_cast<int>(impl->awakeKinematic.size());
+  const auto& dynamicBodies = impl->world.getNonStaticRigidBodies();
+  for (int i = 0; i < dynamicBodies.size(); ++i)
+    if (dynamicBodies[i]->isActive()) ++n;
+  return n;
+}
+int PhysicsWorld::PairCount() const {
+  return impl->world.getPairCache()->getNumOverlappingPairs();
+}
+uint64_t PhysicsWorld::StepCount() const { return impl->stepCount; }

@@ -1,0 +1,135 @@
+#pragma once
+// Internal to platform/physics: the Bullet side of PhysicsWorld. Game code never includes this.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/physics/LayerCollisionMatrix.h"
+#include "platform/physics/PhysicsWorld.h"
+
+class CapsuleMover;
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+/// One body of the world. "Applied" fields describe what Bullet holds now; "wanted" fields are
+/// what the next step will apply.
+struct BodyRec {
+  BodyId id = kNoBody;
+  void* userPointer = nullptr;
+  bool isMover = false;
+  CapsuleMover* mover = nullptr;
+
+  // applied
+  BodyMotion motion = BodyMotion::Static;
+  bool trigger = false;
+  int layer = 0;
+  bool inWorld = false;
+
+  // wanted
+  BodyMotion wantMotion = BodyMotion::Static;
+  bool wantTrigger = false;
+  int wantLayer = 0;
+  bool enabled = true;
+  bool changeQueued = false;
+
+  bool useGravity = true;
+  float mass = 1.0f;
+  Vector3 center;  ///< shape offset from the body origin (local)
+
+  // static and kinematic bodies: awake only in steps in which they move
+  bool kinematicMoved = false;  ///< moved (or added) since the last step
+  bool kinematicAwake = false;  ///< currently ACTIVE in Bullet
+  uint64_t velocityStep = 0;    ///< step that consumes the last SetVelocity (kept across a motion change)
+  uint64_t movedStep = 0;       ///< last step in which a kinematic body moved
+  uint64_t poseVersion = 0;     ///< last step that moved a dynamic body
+
+  // forces gathered until the next step
+  bool forceQueued = false;
+  btVector3 force{0, 0, 0};
+  btVector3 acceleration{0, 0, 0};
+  btVector3 impulse{0, 0, 0};
+  btVector3 velocityChange{0, 0, 0};
+
+  std::unique_ptr<btTriangleMesh> mesh;  // declared before the shape that points into it
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btRigidBody> body;
+
+  bool IsStaticLike() const { return motion == BodyMotion::Static && !isMover; }
+};
+
+/// A pair touching after a step, normalised so that a < b.
+struct TouchPair {
+  BodyId a = kNoBody;
+  BodyId b = kNoBody;
+  float distance = 0;
+  Vector3 point;
+  Vector3 normal;  ///< from b towards a
+  bool trigger = false;
+};
+
+class PhysicsWorld::Impl {
+ public:
+  Impl();
+  ~Impl();
+
+  BodyRec* Get(BodyId id) const;
+  static BodyRec* RecOf(const btCollisionObject* object);
+
+  BodyId Create(const BodyDesc& desc, bool isMover);
+  void Destroy(BodyId id);
+
+  bool LayersCollide(int a, int b) const { return layers.Collides(a, b); }
+  /// Whether the pair may touch and report (see PhysicsWorld's pair rules).
+  bool EventPairAllowed(const BodyRec& a, const BodyRec& b) const;
+  /// Whether Bullet should keep a broadphase pair (movers pair only with dynamic solids).
+  bool BroadphasePairAllowed(const BodyRec& a, const BodyRec& b) const;
+  /// Whether a mover's sweep stops at `other`.
+  bool MoverBlockedBy(const BodyRec& mover, const BodyRec& other) const;
+
+  void AddToWorld(BodyRec& rec);
+  void RemoveFromWorld(BodyRec& rec);
+  void QueueChange(BodyRec& rec);
+  /// Keeps a static or kinematic body awake during the next step.
+  void MarkMoved(BodyRec& rec);
+  void SetBulletPose(BodyRec& rec, Vector3 position, Quaternion rotation, bool teleport);
+  btTransform BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation) const;
+
+  /// Adds a touch for this step (normal from `second` towards `first`).
+  void AddTouch(std::vector<TouchPair>& out, const BodyRec& first, const BodyRec& second, float distance,
+                const btVector3& point, const btVector3& normalSecondToFirst) const;
+  void ForgetPairsOf(BodyId id);
+
+  void Step(float dt);
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  struct PairFilter : btOverlapFilterCallback {
+    const Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+  } filter;
+
+  std::vector<std::unique_ptr<BodyRec>> bodies;  ///< index = id - 1; null once destroyed
+  int liveBodies = 0;
+  LayerCollisionMatrix layers;
+  bool layersChanged = false;
+  float contactOffset = 0.01f;
+  uint64_t stepCount = 0;
+
+  std::vector<BodyId> queuedChanges;
+  std::vector<BodyId> movedKinematic;
+  std::vector<BodyId> awakeKinematic;
+  std::vector<BodyId> forced;
+  std::vector<CapsuleMover*> movers;  ///< sorted by body id
+  std::vector<TouchPair> moverHits;   ///< hits of mover sweeps since the last step
+  std::vector<std::pair<BodyId, BodyId>> touching;  ///< sorted pairs touching after the last step
+  std::vector<ContactEvent> events;
+};
