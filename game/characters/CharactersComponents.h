@@ -1,0 +1,5 @@
+#pragma once
+class ComponentRegistry;
+
+/// Registers the character parts for scene files.
+void RegisterCharactersComponents(ComponentRegistry& registry);
