@@ -23,7 +23,9 @@ std::string ValueText(float value) {
   return std::string(buffer, result.ptr);
 }
 
-const std::string& ValueText(const std::string& value) { return value; }
+const std::string& ValueText(const std::string& value) {
+  return value;
+}
 
 std::string_view Trimmed(std::string_view text) {
   constexpr std::string_view space = " \t\n\v\f\r";
@@ -33,7 +35,9 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Quoted(std::string_view text) { return "\"" + JsonRecord::Shortened(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  return "\"" + JsonRecord::Shortened(text) + "\"";
+}
 
 bool ParseValue(std::string_view text, std::string& value, std::string&) {
   value = std::string(text);
@@ -61,7 +65,8 @@ bool ParseValue(std::string_view text, std::int32_t& value, std::string& problem
       return false;
     }
   }
-  std::int64_t signedValue = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  std::int64_t signedValue =
+      negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   value = static_cast<std::int32_t>(signedValue);
   return true;
 }
@@ -95,7 +100,9 @@ void Data_LoaderController::Attach(PreferenceStore* store) {
   floatsDict = {};
 }
 
-void Data_LoaderController::Init() { LoadData(); }
+void Data_LoaderController::Init() {
+  LoadData();
+}
 
 bool Data_LoaderController::HasKey(const std::string& key) {
   return stringsDict.Contains(key) || integersDict.Contains(key) || floatsDict.Contains(key);
@@ -123,7 +130,9 @@ void Data_LoaderController::SetString(const std::string& key, const char* value)
   SetString(key, value ? std::string(value) : std::string());
 }
 
-void Data_LoaderController::SetBool(const std::string& key, bool value) { SetInt(key, value ? 1 : 0); }
+void Data_LoaderController::SetBool(const std::string& key, bool value) {
+  SetInt(key, value ? 1 : 0);
+}
 
 std::int32_t Data_LoaderController::GetInt(const std::string& key) {
   const std::int32_t* value = integersDict.Find(key);
@@ -140,7 +149,9 @@ std::string Data_LoaderController::GetString(const std::string& key) {
   return value ? *value : std::string();
 }
 
-bool Data_LoaderController::GetBool(const std::string& key) { return GetInt(key) == 1; }
+bool Data_LoaderController::GetBool(const std::string& key) {
+  return GetInt(key) == 1;
+}
 
 void Data_LoaderController::LoadData() {
   if (!preferences) return;
@@ -188,11 +199,14 @@ InsertionOrderedMap<std::string, V> Data_LoaderController::DeserializeDictionary
     std::string_view text, const char* member, std::vector<std::string>& problems) {
   InsertionOrderedMap<std::string, V> map;
   if (text.empty()) return map;
-  auto note = [&](const std::string& problem) { problems.push_back(std::string("in \"") + member + "\": " + problem); };
+  auto note = [&](const std::string& problem) {
+    problems.push_back(std::string("in \"") + member + "\": " + problem);
+  };
   size_t start = 0;
   for (;;) {
     size_t bar = text.find('|', start);
-    std::string_view piece = text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+    std::string_view piece =
+        text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
     size_t amp = piece.find('&');
     if (amp == std::string_view::npos) {
       note("piece " + Quoted(piece) + " has no '&'");
@@ -232,7 +246,8 @@ bool Data_LoaderController::CanStore(const std::string& key, const std::string* 
   return false;
 }
 
-void Data_LoaderController::ReportUnreadable(const std::string& text, const std::vector<std::string>& problems) {
+void Data_LoaderController::ReportUnreadable(const std::string& text,
+                                             const std::vector<std::string>& problems) {
   std::string listed;
   const size_t shown = 3;
   for (size_t n = 0; n < problems.size() && n < shown; ++n) listed += (n ? "; " : "") + problems[n];

@@ -7,7 +7,9 @@
 
 namespace {
 // Relative values are ignored, as the XDG base directory rules ask.
-bool IsAbsolute(const char* path) { return path && path[0] == '/'; }
+bool IsAbsolute(const char* path) {
+  return path && path[0] == '/';
+}
 
 std::string HomeDirectory() {
   const char* home = std::getenv("HOME");
@@ -15,7 +17,8 @@ std::string HomeDirectory() {
   passwd entry{};
   passwd* found = nullptr;
   char buffer[4096];
-  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && IsAbsolute(found->pw_dir)) {
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+      IsAbsolute(found->pw_dir)) {
     return found->pw_dir;
   }
   return {};

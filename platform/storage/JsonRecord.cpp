@@ -8,13 +8,27 @@ void JsonRecord::AppendString(std::string& out, std::string_view text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (byte < 0x20) {
           out += "\\u00";
@@ -81,7 +95,8 @@ std::string JsonRecord::Shortened(std::string_view text, size_t maxLength) {
   return std::string(text.substr(0, cut)) + "...";
 }
 
-bool JsonRecord::ParseObject(std::string_view text, nlohmann::json& object, std::vector<std::string>& problems) {
+bool JsonRecord::ParseObject(std::string_view text, nlohmann::json& object,
+                             std::vector<std::string>& problems) {
   if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) {
     problems.push_back("not JSON (no text)");
     return false;
@@ -89,8 +104,8 @@ bool JsonRecord::ParseObject(std::string_view text, nlohmann::json& object, std:
   try {
     object = nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::parse_error& e) {
-    problems.push_back("not JSON (fault at byte " + std::to_string(e.byte) + " of " + std::to_string(text.size()) +
-                       ")");
+    problems.push_back("not JSON (fault at byte " + std::to_string(e.byte) + " of " +
+                       std::to_string(text.size()) + ")");
     return false;
   }
   if (!object.is_object()) {

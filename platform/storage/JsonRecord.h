@@ -12,7 +12,8 @@
 /// `Members` template:
 ///
 ///   struct Score { std::string name; int32_t points;
-///     template <class V> static void Members(V&& v) { v("name", &Score::name); v("points", &Score::points); } };
+///     template <class V> static void Members(V&& v) { v("name", &Score::name); v("points", &Score::points);
+///     } };
 ///
 /// Write gives one object, members in that order, no white space, standard JSON string escaping:
 /// {"name":"Ann","points":3}. Member types: std::string, bool, int32_t, float.
@@ -96,7 +97,8 @@ class JsonRecord {
     }
     if (!j.is_number_integer()) return false;
     auto v = j.get<std::int64_t>();
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+      return false;
     value = static_cast<std::int32_t>(v);
     return true;
   }

@@ -11,9 +11,13 @@
 #include <filesystem>
 
 namespace {
-std::error_code LastError() { return {errno, std::generic_category()}; }
+std::error_code LastError() {
+  return {errno, std::generic_category()};
+}
 
-std::error_code Ok() { return {}; }
+std::error_code Ok() {
+  return {};
+}
 }  // namespace
 
 FileSystem& FileSystem::Real() {

@@ -20,7 +20,9 @@ std::string UtcStamp() {
   return buffer;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 }  // namespace
 
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& directory, std::string& error,
@@ -85,7 +87,8 @@ std::string PreferenceStore::GetString(const std::string& name) const {
 
 bool PreferenceStore::SetString(const std::string& name, const std::string& text) {
   if (!JsonRecord::IsValidUtf8(name) || !JsonRecord::IsValidUtf8(text)) {
-    Log::Error("preference \"" + JsonRecord::Shortened(name) + "\" not stored: names and texts must be UTF-8");
+    Log::Error("preference \"" + JsonRecord::Shortened(name) +
+               "\" not stored: names and texts must be UTF-8");
     return false;
   }
   entries[name] = text;

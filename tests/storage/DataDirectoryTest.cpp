@@ -1,11 +1,10 @@
-#include "platform/storage/DataDirectory.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
+#include "platform/storage/DataDirectory.h"
 #include "storage/TestDirectory.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/storage/JsonRecord.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "platform/storage/JsonRecord.h"
 
 namespace {
 struct Sample {
@@ -41,9 +41,9 @@ TEST(JsonRecord, ReadKeepsWhatReadsAndNamesEachFault) {
   EXPECT_FALSE(JsonRecord::Read(R"({"name":"x","count":4294967296,"on":1,"extra":null})", s, problems));
   EXPECT_EQ(s.name, "x");
   EXPECT_EQ(s.speed, 9.0f);
-  EXPECT_EQ(problems, (std::vector<std::string>{R"(member "count" is not a 32-bit integer)",
-                                                R"(member "speed" is missing)", R"(member "on" is not a boolean)",
-                                                R"(unexpected member "extra")"}));
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          R"(member "count" is not a 32-bit integer)", R"(member "speed" is missing)",
+                          R"(member "on" is not a boolean)", R"(unexpected member "extra")"}));
 }
 
 TEST(JsonRecord, Utf8Validation) {
@@ -51,9 +51,12 @@ TEST(JsonRecord, Utf8Validation) {
     const char* text;
     bool valid;
   } cases[] = {
-      {"plain", true},          {"caf\xc3\xa9", true},      {"\xe2\x82\xac", true},   {"\xf0\x9f\x98\x80", true},
-      {"\xff", false},          {"\xc3", false},            {"\xc0\xaf", false},      {"\xe0\x80\xaf", false},
-      {"\xed\xa0\x80", false},  {"\xf4\x90\x80\x80", false}, {"\x80", false},         {"a\xe2\x82", false},
+      {"plain", true},         {"caf\xc3\xa9", true},
+      {"\xe2\x82\xac", true},  {"\xf0\x9f\x98\x80", true},
+      {"\xff", false},         {"\xc3", false},
+      {"\xc0\xaf", false},     {"\xe0\x80\xaf", false},
+      {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false},
+      {"\x80", false},         {"a\xe2\x82", false},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonRecord::IsValidUtf8(c.text), c.valid) << c.text;
 }

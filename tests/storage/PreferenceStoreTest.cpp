@@ -93,6 +93,9 @@ struct BadFile {
   const char* warning;
   int entriesKept;
 };
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const BadFile kBadFiles[] = {
     {"Torn", R"({"SaveData":"{\"s\":\"\",\"i)", "not a JSON object", 0},

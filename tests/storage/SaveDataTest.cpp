@@ -50,6 +50,9 @@ struct Example {
   const char* entry;
   std::function<void()> afterRestart;
 };
+void PrintTo(const Example& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Example kExamples[] = {
     {"IntAndString",
@@ -115,7 +118,8 @@ const Example kExamples[] = {
        EXPECT_FALSE(D::GetBool("minus"));
        EXPECT_FALSE(D::GetBool("absent"));
      }},
-    {"KeyOnlyInTheStringMap", [] { D::SetString("levelWin2", "yes"); }, R"({"s":"levelWin2&yes","i":"","f":""})",
+    {"KeyOnlyInTheStringMap", [] { D::SetString("levelWin2", "yes"); },
+     R"({"s":"levelWin2&yes","i":"","f":""})",
      [] {
        EXPECT_TRUE(D::HasKey("levelWin2"));
        EXPECT_EQ(D::GetInt("levelWin2"), 0);
@@ -252,8 +256,8 @@ TEST(SaveDataWithoutStore, KeepsValuesInMemory) {
 // White space, signs and exponents read as numbers; nothing to report.
 TEST_F(SaveDataTest, LenientNumberTextReadsWithoutComplaint) {
   LogCapture log;
-  session.Store().SetString(D::kEntryName,
-                            R"({ "s" : "" , "i" : "a& 7 |b&+8|c&-0|d&007" , "f" : "x& 2.5e1 |y&+1|z&.5|w&-1E-2" })");
+  session.Store().SetString(
+      D::kEntryName, R"({ "s" : "" , "i" : "a& 7 |b&+8|c&-0|d&007" , "f" : "x& 2.5e1 |y&+1|z&.5|w&-1E-2" })");
   D::Init();
   EXPECT_EQ(D::GetInt("a"), 7);
   EXPECT_EQ(D::GetInt("b"), 8);
@@ -275,6 +279,9 @@ struct Unreadable {
   const char* warning;  // a fragment of the warning line
   std::function<void()> check;
 };
+void PrintTo(const Unreadable& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Unreadable kUnreadable[] = {
     {"NotJson", "level&3", "not JSON", [] { EXPECT_FALSE(D::HasKey("level")); }},
@@ -379,6 +386,9 @@ struct Refused {
   std::function<void()> write;
   const char* key;
 };
+void PrintTo(const Refused& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Refused kRefused[] = {
     {"IntKeyWithBar", [] { D::SetInt("a|b", 1); }, "a|b"},

@@ -60,7 +60,8 @@ TEST_P(SaveFault, EveryFailingStepKeepsTheOldStore) {
     EXPECT_EQ(D::GetInt("a"), 2);
     EXPECT_EQ(D::GetInt("b"), 3);
   }
-  EXPECT_EQ(failedSteps, (std::vector<std::string>{"create", "write", "fsync", "close", "rename", "directory sync"}));
+  EXPECT_EQ(failedSteps,
+            (std::vector<std::string>{"create", "write", "fsync", "close", "rename", "directory sync"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SaveFault, ::testing::Values(ENOSPC, EIO),

@@ -94,7 +94,8 @@ TEST(StoreKill, EveryKillLeavesTheLastOrTheNextValue) {
   }
   EXPECT_TRUE(dir.Files("SaveData.unreadable").empty());
   EXPECT_TRUE(dir.Files("prefs.json.unreadable").empty());
-  std::cout << points << " kills, " << stored << " saves; " << killsLeavingTemp << " kills left a half-saved temp file, "
-            << killsAfterReplace << " fell after a save had replaced the file but before it returned\n";
+  std::cout << points << " kills, " << stored << " saves; " << killsLeavingTemp
+            << " kills left a half-saved temp file, " << killsAfterReplace
+            << " fell after a save had replaced the file but before it returned\n";
 }
 }  // namespace
