@@ -112,11 +112,11 @@ void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
     std::erase_if(players, [loser](const Ref<PlayerInventory>& r) { return r.Get() == loser || !r; });
     if (players.size() == 1) {
       Ref<PlayerInventory> last = players[0];
-      Ref<LevelController> self(this);
+      Ref<LevelController> controller(this);
       auto& tw = GetEngine().tweens;
-      tw.DelayedCall(0.25f, [self, last] {
-        if (!self || !last) return;
-        for (const auto& br : self->builds)
+      tw.DelayedCall(0.25f, [controller, last] {
+        if (!controller || !last) return;
+        for (const auto& br : controller->builds)
           if (Build* b = br.Get(); b && b->_color == ColorOf(last.Get()))
             if (auto* show = b->gameObject->GetComponent<AnimationObject>()) show->ActivateAnimation();
       }, true, this);

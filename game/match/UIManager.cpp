@@ -68,11 +68,11 @@ void UIManager::NextRound() {
   }
   ++countRound;
   if (Text* r = round.Get()) r->text = "ROUND " + std::to_string(countRound) + "/3";
-  StartCoroutine([](UIManager* self) -> Coroutine {
+  StartCoroutine([](UIManager* ui) -> Coroutine {
     co_await WaitForSeconds(1.5f);
-    self->MoveTo(self->level ? self->level->transform : nullptr, self->levelUp.Get(), 0.0f);
+    ui->MoveTo(ui->level ? ui->level->transform : nullptr, ui->levelUp.Get(), 0.0f);
     co_await WaitForSeconds(0.5f);
-    self->MoveTo(self->round ? self->round->transform : nullptr, self->roundUp.Get(), 0.0f);
+    ui->MoveTo(ui->round ? ui->round->transform : nullptr, ui->roundUp.Get(), 0.0f);
   }(this));
 }
 
