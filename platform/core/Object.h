@@ -5,21 +5,21 @@
 /// components). Holders keep a Ref, never a raw pointer across frames.
 class Object {
  public:
-  Object() : self(std::make_shared<Object*>(this)) {}
+  Object() : lifeToken(std::make_shared<Object*>(this)) {}
   virtual ~Object() = default;
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   /// The token a Ref watches; reset when the object dies.
-  std::weak_ptr<Object*> Token() const { return self; }
+  std::weak_ptr<Object*> Token() const { return lifeToken; }
 
  protected:
   friend class Engine;
   /// Makes every Ref to this object read as null from now on (the memory stays until deletion).
-  void Expire() { self.reset(); }
+  void Expire() { lifeToken.reset(); }
 
  private:
-  std::shared_ptr<Object*> self;
+  std::shared_ptr<Object*> lifeToken;
 };
 
 /// Weak handle: reads as null once the object it names has been destroyed, so no code ever
