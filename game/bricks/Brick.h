@@ -47,6 +47,8 @@ class Brick : public Component {
   void SetLoose();
   /// True when the body is kinematic (or there is no body).
   bool IsResting() const;
+  /// Squared linear speed of the rigid body [units^2/s^2]; 0 without one.
+  float SqrSpeed() const;
 
   void OnTriggerEnter(Collider& other) override;
   void OnCollisionEnter(const Collision& collision) override;

@@ -1,0 +1,106 @@
+#include "game/bricks/Brick.h"
+
+#include "game/bricks/ColorsController.h"
+#include "game/bricks/PlayerInventory.h"
+#include "game/characters/EnemyController.h"
+#include "game/characters/PlayerController.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+
+namespace {
+MeshRenderer* RendererOf(Brick& brick) {
+  if (!brick.brickRenderer) brick.brickRenderer = Ref<MeshRenderer>(brick.GetComponent<MeshRenderer>());
+  return brick.brickRenderer.Get();
+}
+}  // namespace
+
+void Brick::Init(::Color color, std::shared_ptr<Material> material) {
+  if (isBuild) return;
+  _color = color;
+  if (MeshRenderer* r = RendererOf(*this)) {
+    r->SetMaterial(material);
+    ColorsController::WriteDimColor(r->GetMaterial().get(), _color);
+  }
+  ApplyTrailColor();
+}
+
+void Brick::SetMaterial(std::shared_ptr<Material> material) {
+  MeshRenderer* r = RendererOf(*this);
+  if (r) r->SetMaterial(material);
+  if (material) _color = material->color;
+  if (r) ColorsController::WriteDimColor(r->GetMaterial().get(), _color);
+}
+
+std::shared_ptr<Material> Brick::GetMaterial() const {
+  MeshRenderer* r = brickRenderer ? brickRenderer.Get() : GetComponent<MeshRenderer>();
+  return r ? r->GetMaterial() : nullptr;
+}
+
+void Brick::ApplyTrailColor() {
+  for (const Ref<TrailRenderer>& t : trailRenderers)
+    if (t) t->startColor = _color;
+}
+
+PlayerInventory* Brick::Taker(GameObject& other) const {
+  if (isBuild) return nullptr;
+  PlayerInventory* character = other.GetComponent<PlayerInventory>();
+  if (!character) return nullptr;
+  // A knocked-down character takes nothing.
+  if (PlayerController* p = other.GetComponent<PlayerController>(); p && p->isFail) return nullptr;
+  if (EnemyController* e = other.GetComponent<EnemyController>(); e && e->isFail) return nullptr;
+  return character;
+}
+
+namespace {
+bool IsDefaultColor(::Color c) {
+  ColorsController* palette = ColorsController::Instance.Get();
+  std::shared_ptr<Material> neutral = palette ? palette->GetDefaultMaterial() : nullptr;
+  return neutral && neutral->color == c;
+}
+}  // namespace
+
+void Brick::TriggerContact(GameObject& other) {
+  PlayerInventory* character = Taker(other);
+  if (!character) return;
+  Ref<Brick> alive(this);
+  if (character->Color() == _color) OnPickUp.Raise(this, character);
+  if (!alive) return;
+  if (IsDefaultColor(_color)) Claim(*character);
+}
+
+void Brick::CollisionContact(GameObject& other) {
+  // A loose brick is solid, so this is how a dropped brick still falling gets claimed.
+  PlayerInventory* character = Taker(other);
+  if (!character) return;
+  if (IsDefaultColor(_color)) Claim(*character);
+}
+
+void Brick::Claim(PlayerInventory& character) {
+  SetResting();
+  MeshRenderer* r = RendererOf(*this);
+  if (r) r->SetMaterial(character.GetMaterial());
+  _color = character.Color();
+  if (r) ColorsController::WriteDimColor(r->GetMaterial().get(), _color);
+  Ref<Brick> alive(this);
+  OnPickUp.Raise(this, &character);
+  if (!alive) return;
+  ApplyTrailColor();
+}
+
+Coroutine Brick::DisablePhysics() {
+  // Run by whoever dropped the brick; the brick may be gone before the sequence ends.
+  Ref<Brick> alive(this);
+  co_await WaitForSeconds(kSettleDelay);
+  if (!alive) co_return;
+  co_await WaitUntil([alive] { return !alive || alive->SqrSpeed() <= kSettleSqrSpeed; });
+  if (!alive) co_return;
+  alive->SetResting();
+}
+
+// interim: the physics parts (rigid body, colliders) are not in the tree yet.
+void Brick::SetResting() {}
+void Brick::SetLoose() {}
+bool Brick::IsResting() const { return true; }
+float Brick::SqrSpeed() const { return 0.0f; }
+void Brick::OnTriggerEnter(Collider& /*other*/) {}
+void Brick::OnCollisionEnter(const Collision& /*collision*/) {}
