@@ -1,0 +1,55 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/DrawList.h"
+#include "platform/render/GlProgram.h"
+#include "platform/render/TextCache.h"
+#include "platform/render/TextureCache.h"
+
+/// Maps the 1080 x 1920 reference canvas onto the window: the whole reference area fits, and the
+/// canvas extends on the longer side when the window's aspect differs.
+struct UiCanvas {
+  static constexpr float kReferenceWidth = 1080.0f;
+  static constexpr float kReferenceHeight = 1920.0f;
+  float scale = 1.0f;      ///< window pixels per reference pixel
+  glm::vec2 size{kReferenceWidth, kReferenceHeight};  ///< canvas size [reference px]
+
+  static UiCanvas For(int pixelWidth, int pixelHeight);
+};
+
+/// Draws UiDraw items: rounded panels with borders and soft shadows, images, outlined text.
+/// Needs a GL context; blends premultiplied alpha.
+class UiRenderer {
+ public:
+  UiRenderer();
+  ~UiRenderer();
+  bool Init(std::string* error);
+  /// Draws `items` in order onto the bound framebuffer of `pixelWidth` x `pixelHeight`.
+  /// Returns the number of draw calls.
+  int Draw(const std::vector<UiDraw>& items, int pixelWidth, int pixelHeight);
+  TextCache& Text() { return *text; }
+  TextureCache& Images() { return images; }
+
+ private:
+  struct Command {
+    int mode;
+    const GlTexture* texture;
+    glm::vec2 size;
+    float radius, border, softness;
+    glm::vec4 color, borderColor;
+    int first;
+  };
+  void AddQuad(const glm::vec2& topLeft, const glm::vec2& size, const glm::vec2& pivot, float rotation, Command cmd);
+  void AddItem(const UiDraw& item, const UiCanvas& canvas);
+
+  GlProgram program;
+  std::unique_ptr<TextCache> text;
+  TextureCache images;
+  unsigned vao = 0, vbo = 0;
+  std::vector<float> vertices;
+  std::vector<Command> commands;
+};
