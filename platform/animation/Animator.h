@@ -55,10 +55,12 @@ class Animator : public Component {
   void Enter(int state);
   void FireEvents(float from, float to);
   bool ConditionsHold(const AnimatorTransition& t) const;
+  bool AtHeldEnd() const;
 
   const AnimatorController* bound = nullptr;
   int current = -1;
-  float stateTime = 0.0f;
+  float stateTime = 0.0f;  // since the state was entered [s]
+  float clipTime = 0.0f;   // within the current cycle of the clip [s]
   std::map<std::string, float> floats;
   std::set<std::string> triggers;
   std::vector<std::string> triggerHistory;

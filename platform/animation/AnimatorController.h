@@ -7,11 +7,11 @@
 /// A parameter the controller declares: a float or a trigger.
 struct AnimatorParameter {
   std::string name;
-  std::string type = "Float";  ///< "Float" or "Trigger"
+  std::string kind = "Float";  ///< "Float" or "Trigger"
   float defaultValue = 0.0f;   ///< floats only
 
   static void Describe(TypeBuilder<AnimatorParameter>& t) {
-    t.Field("name", &AnimatorParameter::name).Field("type", &AnimatorParameter::type)
+    t.Field("name", &AnimatorParameter::name).Field("kind", &AnimatorParameter::kind)
         .Field("defaultValue", &AnimatorParameter::defaultValue);
   }
 };
