@@ -340,6 +340,10 @@ dtPolyRef NavMesh::FindNearestPolygon(Vector3 point, Vector3 searchExtents, Vect
 }
 
 bool NavMesh::FindNearestPoint(Vector3 point, Vector3& nearest, Vector3 searchExtents) const {
+  if (!point.IsFinite() || !searchExtents.IsFinite()) {
+    Log::Error("NavMesh::FindNearestPoint: non-finite point or search box");
+    return false;
+  }
   return FindNearestPolygon(point, searchExtents, &nearest) != 0;
 }
 

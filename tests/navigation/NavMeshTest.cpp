@@ -85,8 +85,10 @@ TEST_F(NavMeshTest, NonFiniteQueriesAreRejected) {
   EXPECT_TRUE(corners.empty());
   EXPECT_TRUE(log.Contains("non-finite"));
   Vector3 p{7, 7, 7};
+  log.Clear();
   EXPECT_FALSE(mesh.FindNearestPoint({0, nan, 0}, p));
   EXPECT_EQ(p, Vector3(7, 7, 7));
+  EXPECT_TRUE(log.Contains("non-finite"));
 }
 
 TEST_F(NavMeshTest, ObstaclesCarveWhateverTheirHeight) {
