@@ -11,7 +11,7 @@ namespace {
 
 constexpr float kMinMove = 1e-5f;      // shorter displacements are dropped [units]
 constexpr int kSlideIterations = 5;    // planes hit in one slide, at most
-constexpr float kPenetrationSlop = 1e-4f;  // overlap tolerated before pushing out [units]
+constexpr float kPenetrationSlop = 2e-3f;  // overlap tolerated before pushing out [units]
 
 /// Closest approaching hit of a sweep; hits of surfaces the capsule moves away from or along are
 /// ignored, so a capsule resting on a floor can slide over it.
@@ -95,12 +95,10 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 struct CapsuleMover::Shapes {
   Shapes(float innerRadius, float probeRadius, float cylinder)
       : inner(innerRadius, cylinder), probe(probeRadius, cylinder) {
-    innerObject.setCollisionShape(&inner);
     probeObject.setCollisionShape(&probe);
   }
   btCapsuleShape inner;  ///< swept shape: radius - skinWidth
-  btCapsuleShape probe;  ///< touch probe: radius + contact offset
-  btCollisionObject innerObject;
+  btCapsuleShape probe;  ///< touch probe and overlap test: radius + contact offset
   btCollisionObject probeObject;
   float probeInflation = 0;
 };
@@ -218,6 +216,33 @@ bool CapsuleMover::Walkable(Vector3 n) const {
   return n.y >= std::cos(settings.slopeLimit * Mathf::Deg2Rad) - 1e-4f;
 }
 
+bool CapsuleMover::StandsOn(const Hit& hit, Vector3 centre) const {
+  if (Walkable(hit.normal)) return true;
+  if (hit.normal.y <= 1e-3f) return false;
+  // Resting on an edge gives a tilted contact normal; what counts is the surface beyond the
+  // edge, found by a short ray just past the contact point.
+  Vector3 out{hit.point.x - centre.x, 0, hit.point.z - centre.z};
+  if (out.SqrMagnitude() < 1e-10f) return false;
+  out = out.Normalized();
+  const Vector3 from = hit.point + out * 0.02f + Vector3::Up() * 0.05f;
+  const Vector3 to = from - Vector3::Up() * 0.15f;
+  PhysicsWorld::Impl& impl = world->GetImpl();
+  const BodyRec* self = impl.Get(body);
+  if (!self) return false;
+  struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& a, const btVector3& b, const PhysicsWorld::Impl& w, const BodyRec& s)
+        : ClosestRayResultCallback(a, b), impl(w), mover(s) {}
+    const PhysicsWorld::Impl& impl;
+    const BodyRec& mover;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      const BodyRec* rec = PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      return rec && impl.MoverBlockedBy(mover, *rec);
+    }
+  } ray(ToBt(from), ToBt(to), impl, *self);
+  impl.world.rayTest(ToBt(from), ToBt(to), ray);
+  return ray.hasHit() && Walkable(FromBt(ray.m_hitNormalWorld.normalized()));
+}
+
 CapsuleMover::Hit CapsuleMover::Sweep(const Vector3& from, const Vector3& to) const {
   Hit hit;
   const PhysicsWorld::Impl& impl = world->GetImpl();
@@ -250,19 +275,20 @@ Vector3 CapsuleMover::Slide(Vector3 c, Vector3 motion, bool horizontal, int& fla
       c += remaining;
       break;
     }
-    // Stop skinWidth short of the surface (measured along the motion).
-    const float advance = std::max(0.0f, hit.fraction * len - skin);
+    // Stop where the gap to the surface, along its normal, is skinWidth.
+    const float approach = std::max(-Vector3::Dot(dir, hit.normal), 0.05f);
+    const float advance = std::max(0.0f, hit.fraction * len - skin / approach);
     c += dir * advance;
     hits.push_back(hit);
     Vector3 n = hit.normal;
-    const bool walkable = Walkable(n);
+    const bool walkable = horizontal ? Walkable(n) : (dir.y < 0 && StandsOn(hit, c));
     if (walkable) flags |= CollisionFlags::Below;
     else if (n.y < -0.5f) flags |= CollisionFlags::Above;
     else flags |= CollisionFlags::Sides;
 
     if (!horizontal) {
-      if (dir.y < 0 && walkable) break;  // landed
-      if (dir.y > 0 && n.y < 0) break;   // head hit a ceiling
+      if (walkable) break;              // landed
+      if (dir.y > 0 && n.y < 0) break;  // head hit a ceiling
     } else if (!walkable) {
       // Too steep to walk up: treat it as an upright wall so walking never climbs it.
       n.y = 0;
@@ -295,12 +321,15 @@ Vector3 CapsuleMover::Depenetrate(Vector3 c) const {
   PhysicsWorld::Impl& impl = world->GetImpl();
   const BodyRec* self = impl.Get(body);
   if (!self) return c;
+  // The full capsule (the probe less its inflation) must not overlap anything solid.
+  const float inflation = shapes->probeInflation;
   for (int iter = 0; iter < 4; ++iter) {
-    shapes->innerObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c)));
-    PenetrationCallback cb(impl, *self, &shapes->innerObject);
-    impl.world.contactTest(&shapes->innerObject, cb);
-    if (!(cb.deepest < -kPenetrationSlop)) break;
-    c += FromBt(cb.normal) * (-cb.deepest + kPenetrationSlop);
+    shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c)));
+    PenetrationCallback cb(impl, *self, &shapes->probeObject);
+    impl.world.contactTest(&shapes->probeObject, cb);
+    const float overlap = -(cb.deepest + inflation);
+    if (!(overlap > kPenetrationSlop)) break;
+    c += FromBt(cb.normal) * overlap;
   }
   return c;
 }
@@ -343,17 +372,22 @@ int CapsuleMover::Move(Vector3 motion) {
       const Vector3 walked = Slide(c + up * raised, horizontal, true, stepFlags, stepHits);
       const float downDistance = raised + skin;
       const Hit down = Sweep(walked, walked - up * downDistance);
-      if (down.hit && Walkable(down.normal)) {
-        c = walked - up * std::max(0.0f, down.fraction * downDistance - skin);
+      Vector3 landed = walked - up * raised;  // nothing below: back to the start height, gravity takes over
+      if (down.hit) {
+        landed = walked - up * std::max(0.0f, down.fraction * downDistance - skin);
+        stepped = StandsOn(down, landed);
         stepHits.push_back(down);
         stepFlags |= CollisionFlags::Below;
-        stepped = true;
-      } else if (!down.hit) {
-        c = walked - up * raised;  // nothing below: back to the start height, gravity takes over
+      } else {
         stepped = true;
       }
-      // Landing on a steep face: walk again without the step so slopes stay unclimbable.
+      // Landing on a steep face or higher than a step: walk again without stepping, so steep
+      // slopes and tall edges stay unclimbable.
+      const float bottom = c.y - std::max(settings.height * 0.5f, settings.radius);
+      if (stepped && landed.y - c.y > settings.stepOffset + 1e-3f) stepped = false;
+      if (stepped && down.hit && down.point.y - bottom > settings.stepOffset + 1e-3f) stepped = false;
       if (stepped) {
+        c = landed;
         flags |= stepFlags;
         hits.insert(hits.end(), stepHits.begin(), stepHits.end());
       }

@@ -76,6 +76,8 @@ class CapsuleMover {
   Vector3 Depenetrate(Vector3 centre) const;
   void Record(const Hit& hit);
   bool Walkable(Vector3 normal) const;
+  /// Whether a downward hit supports the mover: walkable ground, or the edge of walkable ground.
+  bool StandsOn(const Hit& hit, Vector3 centre) const;
 
   PhysicsWorld* world;
   BodyId body = kNoBody;
