@@ -8,6 +8,7 @@
 #include "platform/core/Reflection.h"
 #include "platform/core/Vector3.h"
 
+class Brick;
 class PlayerInventory;
 
 /// Plays the player's character by writing the joystick axes through the programmatic source,
@@ -40,6 +41,7 @@ class Autopilot : public Component {
  private:
   void Decide(PlayerInventory& inventory);
   bool PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out);
+  bool IsNeutral(const Brick& brick) const;
   void Replan(Vector3 from);
   Vector3 Heading(Vector3 from);
 
@@ -52,4 +54,7 @@ class Autopilot : public Component {
   float stuckTimer = 0.0f;
   Vector3 lastPosition;
   int deliverAt = 8;
+  Ref<Brick> chosen;     // the brick being walked to
+  Vector3 detour;        // random heading while unsticking
+  float detourTime = 0;  // [s]
 };

@@ -48,4 +48,11 @@ class PlayerController : public Component {
   static constexpr float kGroundedFallSpeed = -2.0f;  ///< [units per step]
 
   static void Describe(TypeBuilder<PlayerController>& t);
+
+ private:
+  void LookUpMover();
+  /// Moves with the character mover (collide and slide).
+  void MoveBy(Vector3 motion);
+  /// The ground probe: sphere overlap at _groundCheck against _groundMask.
+  bool Grounded() const;
 };

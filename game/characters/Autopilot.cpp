@@ -1,0 +1,197 @@
+#include "game/characters/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "game/bricks/Brick.h"
+#include "game/bricks/BricksField.h"
+#include "game/bricks/ColorsController.h"
+#include "game/bricks/PlayerInventory.h"
+#include "game/characters/EnemyController.h"
+#include "game/characters/PlayerController.h"
+#include "game/match/LevelController.h"
+#include "game/match/Scoreboard.h"
+#include "game/match/UIManager.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Joystick.h"
+#include "platform/navigation/NavigationSystem.h"
+
+namespace {
+Vector3 Flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
+float FlatDistance(Vector3 a, Vector3 b) { return Flat(a - b).Magnitude(); }
+// A brick on a carrier's stack or in a building has a parent; lying bricks sit at the root or
+// directly under the field.
+bool IsLying(const Brick& b) {
+  Transform* p = b.transform->GetParent();
+  return !p || (BricksField::Instance && p == BricksField::Instance->transform);
+}
+}  // namespace
+
+void Autopilot::Describe(TypeBuilder<Autopilot>& t) {
+  t.Field("seed", &Autopilot::seed)
+      .Field("minLoad", &Autopilot::minLoad)
+      .Field("maxLoad", &Autopilot::maxLoad)
+      .Field("replanInterval", &Autopilot::replanInterval)
+      .Field("waypointReach", &Autopilot::waypointReach)
+      .Field("dodgeRadius", &Autopilot::dodgeRadius)
+      .Field("skill", &Autopilot::skill);
+}
+
+void Autopilot::Start() {
+  uint64_t s = seed != 0 ? static_cast<uint64_t>(seed) : GetEngine().runSeed;
+  random.InitState(s != 0 ? s * 2654435761u + 17u : 1u);
+  deliverAt = random.Range(std::min(minLoad, maxLoad), std::max(minLoad, maxLoad) + 1);
+  lastPosition = transform->GetPosition();
+}
+
+void Autopilot::OnDisable() {
+  if (Joystick* j = GetEngine().GetSystem<Joystick>()) j->ClearProgrammatic();
+}
+
+void Autopilot::Update() {
+  Joystick& joystick = Joystick::Of(GetEngine());
+  PlayerInventory* inventory = GetComponent<PlayerInventory>();
+  PlayerController* player = GetComponent<PlayerController>();
+  const bool playing = UIManager::Instance && UIManager::Instance->isStart;
+  if (!inventory || !playing || (player && (player->isFail || player->isLose || player->isWin))) {
+    joystick.SetProgrammatic(0.0f, 0.0f);
+    path.clear();
+    return;
+  }
+  const float dt = GetEngine().time.deltaTime;
+  const Vector3 here = transform->GetPosition();
+
+  Decide(*inventory);
+
+  replanTimer -= dt;
+  if (replanTimer <= 0.0f || pathIndex >= path.size()) {
+    Replan(here);
+    replanTimer = replanInterval;
+  }
+
+  // Stuck against something the mesh does not know (another character, a loose brick): pick a
+  // fresh goal and walk a short random detour.
+  stuckTimer += dt;
+  if (stuckTimer >= 1.0f) {
+    if (FlatDistance(here, lastPosition) < 0.3f) {
+      goal = Goal::None;
+      const float a = random.Range(0.0f, 2.0f * 3.14159265f);
+      detour = {std::cos(a), 0.0f, std::sin(a)};
+      detourTime = 0.4f;
+    }
+    lastPosition = here;
+    stuckTimer = 0.0f;
+  }
+
+  Vector3 heading = detourTime > 0.0f ? detour : Heading(here);
+  detourTime -= dt;
+  const float len = heading.Magnitude();
+  if (len < 1e-4f) {
+    joystick.SetProgrammatic(0.0f, 0.0f);
+    return;
+  }
+  heading = heading / len;
+  joystick.SetProgrammatic(heading.x, heading.z);
+}
+
+void Autopilot::Decide(PlayerInventory& inventory) {
+  const int load = static_cast<int>(inventory._bricks.size());
+  if (load == 0 && goal == Goal::Deliver) {
+    // Delivered: the next trip carries a freshly drawn load.
+    deliverAt = random.Range(std::min(minLoad, maxLoad), std::max(minLoad, maxLoad) + 1);
+    goal = Goal::None;
+  }
+  int needed = std::numeric_limits<int>::max();
+  if (Scoreboard::Instance) needed = Scoreboard::Instance->countBlocksInRound - inventory.numBuildBlock;
+  const bool worthIt = load >= deliverAt || (load > 0 && load >= needed);
+  if (worthIt) {
+    if (goal != Goal::Deliver) {
+      goal = Goal::Deliver;
+      goalPosition = LevelController::Instance->GetPosBuild(inventory.Color());
+      path.clear();
+    }
+    return;
+  }
+  // Collecting: keep the chosen brick while it is still there to take.
+  if (goal == Goal::Collect && chosen) {
+    Brick* b = chosen.Get();
+    const bool stillFree = IsLying(*b) && (b->CheckColor(inventory.Color()) || IsNeutral(*b));
+    if (stillFree) return;
+  }
+  Vector3 p;
+  if (PickBrick(inventory, transform->GetPosition(), p)) {
+    goal = Goal::Collect;
+    goalPosition = p;
+  } else {
+    goal = Goal::Collect;
+    goalPosition = BricksField::Instance->GetPoint(inventory.Color());
+    chosen.Reset();
+  }
+  path.clear();
+}
+
+bool Autopilot::IsNeutral(const Brick& brick) const {
+  if (!ColorsController::Instance) return false;
+  auto m = ColorsController::Instance->GetDefaultMaterial();
+  return m && brick.CheckColor(m->color);
+}
+
+bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out) {
+  struct Candidate {
+    Brick* brick;
+    float cost;
+  };
+  std::vector<Candidate> candidates;
+  for (Brick* b : GetEngine().FindObjectsOfType<Brick>()) {
+    if (b->isBuild || !IsLying(*b)) continue;
+    const bool own = b->CheckColor(inventory.Color());
+    if (!own && !IsNeutral(*b)) continue;
+    float cost = FlatDistance(from, b->transform->GetPosition());
+    if (!own) cost *= 0.8f;  // loose bricks are worth a small detour: they are contested
+    candidates.push_back({b, cost});
+  }
+  if (candidates.empty()) return false;
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+  // Mostly the nearest; now and then one of the next few, so runs differ and the pilot is beatable.
+  size_t pick = 0;
+  if (random.Value() > skill) pick = static_cast<size_t>(random.Range(0, static_cast<int>(std::min<size_t>(4, candidates.size()))));
+  chosen = candidates[pick].brick;
+  out = candidates[pick].brick->transform->GetPosition();
+  return true;
+}
+
+void Autopilot::Replan(Vector3 from) {
+  path.clear();
+  pathIndex = 0;
+  NavigationSystem* nav = GetEngine().GetSystem<NavigationSystem>();
+  if (goal == Goal::None) return;
+  if (nav && nav->Mesh().IsBuilt()) {
+    std::vector<Vector3> corners;
+    if (nav->Mesh().FindPath(from, goalPosition, corners) != NavPathStatus::Invalid) path = std::move(corners);
+  }
+  // Without a mesh (or off it), head straight for the goal.
+  if (path.empty()) path.push_back(goalPosition);
+  // The mesh's end point is the goal's nearest mesh point; a delivery must walk into the site.
+  if (goal == Goal::Deliver) path.push_back(goalPosition);
+}
+
+Vector3 Autopilot::Heading(Vector3 from) {
+  while (pathIndex < path.size() && FlatDistance(from, path[pathIndex]) < waypointReach) ++pathIndex;
+  Vector3 want = pathIndex < path.size() ? Flat(path[pathIndex] - from).Normalized() : Vector3::Zero();
+
+  // Steer away from opponents that would knock this character down (they carry more).
+  PlayerInventory* own = GetComponent<PlayerInventory>();
+  const size_t load = own ? own->_bricks.size() : 0;
+  Vector3 push;
+  for (EnemyController* e : GetEngine().FindObjectsOfType<EnemyController>()) {
+    if (e->isFail || e->isLose) continue;
+    PlayerInventory* theirs = e->GetComponent<PlayerInventory>();
+    if (!theirs || theirs->_bricks.size() <= load) continue;
+    Vector3 away = Flat(from - e->transform->GetPosition());
+    float d = away.Magnitude();
+    if (d < 1e-3f || d > dodgeRadius) continue;
+    push += away / d * ((dodgeRadius - d) / dodgeRadius) * 1.5f;
+  }
+  return want + push;
+}

@@ -1,0 +1,22 @@
+#include "game/characters/PlayerCollision.h"
+
+#include "game/bricks/PlayerInventory.h"
+#include "game/building/EffectsManager.h"
+#include "platform/core/GameObject.h"
+
+// interim: the physics parts (Collision) are not in the tree yet; the contact reaches Bump once
+// they are.
+void PlayerCollision::OnCollisionEnter(const Collision& /*collision*/) {}
+
+void PlayerCollision::Bump(GameObject& other) {
+  PlayerInventory* own = GetComponent<PlayerInventory>();
+  if (other.CompareTag("Obstacle")) {
+    if (own) own->Fail();
+    EffectsManager::Instance->SpawnHit(transform->GetPosition());
+  }
+  PlayerInventory* theirs = other.GetComponent<PlayerInventory>();
+  if (theirs && own && theirs->_bricks.size() < own->_bricks.size()) {
+    theirs->Fail();
+    EffectsManager::Instance->SpawnHit(transform->GetPosition());
+  }
+}
