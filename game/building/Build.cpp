@@ -1,5 +1,10 @@
 #include "game/building/Build.h"
 
+#include <algorithm>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+
 // Delivery and demolition come with the brick and physics parts; until then the site only
 // describes its fields.
 
@@ -22,4 +27,18 @@ void Build::Destructible() {}
 bool Build::CheckColor(Color color) const { return color == _color; }
 Coroutine Build::Builder(PlayerInventory*) { co_return; }
 Coroutine Build::VisibleMesh(float, Ref<GameObject>, int, std::shared_ptr<Material>) { co_return; }
-void Build::Fill() {}
+void Build::Fill() {
+  buildBlocks.clear();
+  std::vector<Transform*> all;
+  transform->Walk([&](Transform& t) {
+    if (t.gameObject->ActiveInHierarchy()) all.push_back(&t);
+  });
+  // Lowest first; blocks at one height keep their hierarchy order.
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Transform* a, const Transform* b) { return a->GetPosition().y < b->GetPosition().y; });
+  for (Transform* t : all) {
+    if (t == transform) continue;
+    t->gameObject->SetActive(false);
+    buildBlocks.push_back(BuildBlock{t->GetLocalPosition(), t->GetLocalEulerAngles(), Ref<GameObject>(t->gameObject)});
+  }
+}
