@@ -1,0 +1,205 @@
+#pragma once
+// A small arena made in code for the character tests: the per-level managers, a palette and a
+// brick field, a walkable floor for navigation, and characters built as the level data builds them
+// (inventory, controller, model with animator and clip-event part).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/bricks/Brick.h"
+#include "game/bricks/BricksComponents.h"
+#include "game/bricks/BricksField.h"
+#include "game/bricks/ColorsController.h"
+#include "game/bricks/ColorsInformation.h"
+#include "game/bricks/PlayerInventory.h"
+#include "game/building/BuildingComponents.h"
+#include "game/building/EffectsManager.h"
+#include "game/characters/AnimationEvent.h"
+#include "game/characters/CharactersComponents.h"
+#include "game/characters/EnemyController.h"
+#include "game/characters/PlayerCollision.h"
+#include "game/characters/PlayerController.h"
+#include "game/match/LevelController.h"
+#include "game/match/MatchComponents.h"
+#include "game/match/Scoreboard.h"
+#include "game/match/UIManager.h"
+#include "game/services/AnalyticsManager.h"
+#include "game/services/ServicesComponents.h"
+#include "platform/animation/AnimationComponents.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Camera.h"
+#include "platform/core/CoreComponents.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Template.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavigationComponents.h"
+
+namespace characters_test {
+
+inline const Color kRed{0.9f, 0.2f, 0.18f, 1};
+inline const Color kBlue{0.15f, 0.42f, 0.95f, 1};
+inline const Color kGreen{0.18f, 0.78f, 0.3f, 1};
+inline const Color kYellow{0.98f, 0.8f, 0.12f, 1};
+inline const Color kGrey{0.62f, 0.62f, 0.64f, 1};
+
+inline std::shared_ptr<ColorsInformation> MakePalette() {
+  auto p = std::make_shared<ColorsInformation>();
+  p->materials = {Material::Create("Red", kRed), Material::Create("Blue", kBlue), Material::Create("Green", kGreen),
+                  Material::Create("Yellow", kYellow)};
+  p->Colors = {kRed, kBlue, kGreen, kYellow};
+  p->materialPlayer = Material::Create("Player", kBlue);
+  p->defaultMaterial = Material::Create("Default", kGrey);
+  p->playerColorIndex = 1;
+  return p;
+}
+
+inline std::shared_ptr<Template> Tpl(nlohmann::json root, const std::string& path) {
+  return Template::FromJson(std::move(root), path);
+}
+
+class Arena {
+ public:
+  Engine e;
+  std::shared_ptr<ColorsInformation> palette = MakePalette();
+  std::shared_ptr<AnimatorController> controller;
+  UIManager* ui = nullptr;
+  EffectsManager* effects = nullptr;
+  BricksField* field = nullptr;
+  LevelController* level = nullptr;
+  Scoreboard* board = nullptr;
+  GameObject* camera = nullptr;
+  /// Extra brick parts appended to the field's brick template (e.g. a collider).
+  nlohmann::json brickParts = nlohmann::json::array();
+  Vector2 fieldSize{8, 8};
+  Vector3 fieldPosition{0, 0, 0};
+  Vector3 floorSize{40, 1, 40};
+
+  explicit Arena(uint64_t seed = 11) {
+    ComponentRegistry& r = ComponentRegistry::Global();
+    RegisterCoreComponents(r);
+    RegisterAnimationComponents(r);
+    RegisterNavigationComponents(r);
+    RegisterBricksComponents(r);
+    RegisterBuildingComponents(r);
+    RegisterMatchComponents(r);
+    RegisterServicesComponents(r);
+    RegisterCharactersComponents(r);
+    e.assets.root = BRICKYARD_ASSETS_DIR;
+    e.random.InitState(seed);
+    e.runSeed = seed;
+    controller = e.assets.Load<AnimatorController>("animation/Character.controller.json");
+  }
+
+  /// Builds the scene: managers, field, floor, plots for `plots` (colour, position); `more` adds
+  /// the characters and anything else in the same batch.
+  void Load(const std::vector<std::pair<Color, Vector3>>& plots, const std::function<void(Engine&)>& more) {
+    e.LoadSceneBuiltBy("Level1", [&](Engine& en) {
+      en.CreateObject("Analytics")->AddComponent<AnalyticsManager>();
+      ui = en.CreateObject("UI")->AddComponent<UIManager>();
+      effects = en.CreateObject("Effects")->AddComponent<EffectsManager>();
+      effects->prefabFxHit = Tpl({{"name", "FxHit"}, {"components", nlohmann::json::array()}}, "templates/test_fxhit.tpl.json");
+      effects->prefabFxWin = Tpl({{"name", "FxWin"}, {"components", nlohmann::json::array()}}, "templates/test_fxwin.tpl.json");
+      effects->prefabFxExplosion = Tpl({{"name", "FxExplosion"}, {"components", nlohmann::json::array()}}, "templates/test_fxex.tpl.json");
+      board = en.CreateObject("Scoreboard")->AddComponent<Scoreboard>();
+      en.CreateObject("Colors")->AddComponent<ColorsController>()->_colorsInformation = palette;
+      GameObject* f = en.CreateObject("Field");
+      f->transform->SetPosition(fieldPosition);
+      field = f->AddComponent<BricksField>();
+      field->_colorsInformation = palette;
+      field->_size = fieldSize;
+      nlohmann::json parts = nlohmann::json::array();
+      parts.push_back({{"type", "MeshRenderer"}, {"mesh", "brick"}});
+      for (auto& p : brickParts) parts.push_back(p);
+      parts.push_back({{"type", "Brick"}});
+      field->_brickPrefab = Tpl({{"name", "Brick"}, {"components", parts}}, "templates/test_char_brick.tpl.json");
+      GameObject* floor = en.CreateObject("Floor");
+      floor->layer = Layers::Ground;
+      floor->transform->SetPosition({0, -0.5f, 0});
+      auto* src = floor->AddComponent<NavMeshSource>();
+      src->walkable = true;
+      src->size = floorSize;
+      camera = en.CreateObject("Main Camera");
+      camera->tag = "MainCamera";
+      camera->AddComponent<Camera>();
+      camera->transform->SetPosition({0, 12, -10});
+      level = en.CreateObject("Level")->AddComponent<LevelController>();
+      for (auto& [c, pos] : plots) {
+        GameObject* spawn = en.CreateObject("Plot");
+        spawn->transform->SetPosition(pos);
+        level->platforms.push_back({Ref<GameObject>(spawn), Material::Create("PlotMat", c)});
+      }
+      if (more) more(en);
+    });
+  }
+
+  /// A character with a stack anchor, a body material of `color` and a model child carrying the
+  /// animator and the clip-event part. Returns the inventory.
+  PlayerInventory* AddCharacter(const std::string& name, Color color, int playerId, Vector3 position) {
+    GameObject* o = e.CreateObject(name);
+    o->transform->SetPosition(position);
+    auto* body = o->AddComponent<MeshRenderer>();
+    body->mesh = "character";
+    body->SetMaterial(Material::Create(name + "Body", color));
+    GameObject* anchor = e.CreateObject(name + "Tower", o->transform);
+    anchor->transform->SetLocalPosition({0, 1, -0.5f});
+    auto* inv = o->AddComponent<PlayerInventory>();
+    inv->_playerRenderer = Ref<MeshRenderer>(body);
+    inv->_bricksTowerTransform = Ref<Transform>(anchor->transform);
+    inv->playerId = playerId;
+    GameObject* model = e.CreateObject(name + "Model", o->transform);
+    auto* anim = model->AddComponent<Animator>();
+    anim->controller = controller;
+    model->AddComponent<AnimationEvent>();
+    o->AddComponent<PlayerCollision>();
+    return inv;
+  }
+
+  static Animator* ModelAnimator(Component& c) { return c.gameObject->GetComponentInChildren<Animator>(); }
+
+  PlayerController* AddPlayer(Vector3 position, Color color = kBlue) {
+    PlayerInventory* inv = AddCharacter("Player", color, 0, position);
+    auto* pc = inv->gameObject->AddComponent<PlayerController>();
+    pc->_speed = 5.0f;
+    pc->_animator = ModelAnimator(*inv);
+    GameObject* feet = e.CreateObject("GroundCheck", inv->transform);
+    feet->transform->SetLocalPosition({0, 0, 0});
+    pc->_groundCheck = Ref<Transform>(feet->transform);
+    return pc;
+  }
+
+  EnemyController* AddEnemy(const std::string& name, Color color, int playerId, Vector3 position) {
+    PlayerInventory* inv = AddCharacter(name, color, playerId, position);
+    auto* agent = inv->gameObject->AddComponent<NavMeshAgent>();
+    agent->speed = 4.0f;
+    agent->acceleration = 20.0f;
+    auto* ec = inv->gameObject->AddComponent<EnemyController>();
+    ec->_animator = ModelAnimator(*inv);
+    return ec;
+  }
+
+  /// Puts `n` field bricks of the character's colour on its stack, as the field does on pick-up.
+  void GiveBricks(PlayerInventory& inv, int n) {
+    for (int i = 0; i < n; ++i) {
+      Brick* b = nullptr;
+      for (const ItemBrick& cell : field->itemBricks)
+        if (cell.brick && cell.brick->Color() == inv.Color() && !cell.brick->gameObject->IsPendingDestroy()) {
+          b = cell.brick.Get();
+          break;
+        }
+      if (!b) return;
+      field->PickUpBrick(b, &inv);
+    }
+  }
+
+  int CountNamed(const std::string& name) const {
+    int n = 0;
+    for (GameObject* o : e.Objects())
+      if (o && !o->IsDestroyed() && !o->IsPendingDestroy() && o->name == name) ++n;
+    return n;
+  }
+  GameObject* FindNamed(const std::string& name) const { return e.FindByName(name); }
+};
+
+}  // namespace characters_test
