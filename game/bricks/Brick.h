@@ -62,7 +62,8 @@ class Brick : public Component {
   static constexpr float kSettleSqrSpeed = 0.1f;    ///< at most this counts as settled [units^2/s^2]
 
   static void Describe(TypeBuilder<Brick>& t) {
-    t.Field("trailRenderers", &Brick::trailRenderers)
+    t.Field("_color", &Brick::_color)
+        .Field("trailRenderers", &Brick::trailRenderers)
         .Field("brickRenderer", &Brick::brickRenderer)
         .Field("isBuild", &Brick::isBuild);
   }

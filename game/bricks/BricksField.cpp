@@ -38,6 +38,8 @@ void BricksField::Init() {
   // Ceiling in 32-bit float: 25 cells give 7, 12 give 3. The quotas add up to at least the
   // number of cells, so lay-out never runs dry; the surplus stays owed to its colours.
   const int quota = Mathf::TruncToInt(static_cast<double>(std::ceil(static_cast<float>(cells) * 0.25f)));
+  // A field read back from a scene dump carries its old quotas; lay-out starts them afresh.
+  colorBricks.clear();
   for (size_t i = 0; i < 4; ++i) {
     std::shared_ptr<Material> m;
     if (_colorsInformation && i < _colorsInformation->materials.size()) m = _colorsInformation->materials[i];

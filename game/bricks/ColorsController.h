@@ -42,6 +42,8 @@ class ColorsController : public Component {
   static constexpr const char* kDimProperty = "_ColorDim";
 
   static void Describe(TypeBuilder<ColorsController>& t) {
-    t.Field("_colorsInformation", &ColorsController::_colorsInformation);
+    t.Field("_colorsInformation", &ColorsController::_colorsInformation)
+        .Field("index", &ColorsController::index)
+        .Field("result", &ColorsController::result);
   }
 };
