@@ -111,6 +111,11 @@ std::string AnalyticsJournal::NewSessionId() {
   return text;
 }
 
+const std::string& AnalyticsJournal::RunSessionId() {
+  static const std::string id = NewSessionId();
+  return id;
+}
+
 std::chrono::system_clock::time_point AnalyticsJournal::SystemNow() { return std::chrono::system_clock::now(); }
 
 std::string AnalyticsJournal::FormatUtc(std::chrono::system_clock::time_point time) {

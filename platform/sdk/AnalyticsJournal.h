@@ -47,6 +47,8 @@ class AnalyticsJournal {
 
   /// 16 random hexadecimal digits.
   static std::string NewSessionId();
+  /// This run's id (one NewSessionId per process), so every sink of a run names the same session.
+  static const std::string& RunSessionId();
   /// The system clock.
   static std::chrono::system_clock::time_point SystemNow();
   /// "2024-05-01T09:30:00.250Z".

@@ -13,7 +13,7 @@ class LocalProgressionAnalytics : public ProgressionAnalytics {
   static constexpr const char* kFileName = "progression.jsonl";
 
   explicit LocalProgressionAnalytics(std::string dataDirectory,
-                                     std::string session = AnalyticsJournal::NewSessionId(),
+                                     std::string session = AnalyticsJournal::RunSessionId(),
                                      AnalyticsJournal::WallClock clock = {},
                                      FileSystem& fileSystem = FileSystem::Real());
 

@@ -182,15 +182,14 @@ TEST(AnalyticsJournal, FormatsUtcTimesWithMilliseconds) {
     EXPECT_EQ(AnalyticsJournal::FormatUtc(system_clock::time_point(milliseconds(c.ms))), c.text);
   EXPECT_EQ(AnalyticsJournal::NewSessionId().size(), 16u);
   EXPECT_NE(AnalyticsJournal::NewSessionId(), AnalyticsJournal::NewSessionId());
+  EXPECT_EQ(AnalyticsJournal::RunSessionId(), AnalyticsJournal::RunSessionId());
 }
 
 TEST(EventAnalytics, InstanceClearsItselfWhenDestroyed) {
   {
-    LocalEventAnalytics sink("", "s");
+    LocalEventAnalytics sink("");
     EventAnalytics::SetInstance(&sink);
     EXPECT_EQ(EventAnalytics::Instance(), &sink);
-    Log::SetMuted(true);
   }
-  Log::SetMuted(false);
   EXPECT_EQ(EventAnalytics::Instance(), nullptr);
 }
