@@ -18,6 +18,7 @@
 #include "game/characters/AnimationEvent.h"
 #include "game/characters/CharactersComponents.h"
 #include "game/characters/EnemyController.h"
+#include "game/characters/ObstaclePosition.h"
 #include "game/characters/PlayerCollision.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/LevelController.h"

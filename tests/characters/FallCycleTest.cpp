@@ -150,7 +150,9 @@ TEST(OpponentStates, LosingOpponentFacesTheCameraAndIsGoneThreeSecondsLater) {
   Both s;
   EnemyController* e = s.enemy;
   s.arena.ui->isStart = true;
+  s.arena.e.Step();
   s.arena.GiveBricks(*e->GetComponent<PlayerInventory>(), 2);
+  ASSERT_EQ(e->GetComponent<PlayerInventory>()->_bricks.size(), 2u);
   s.arena.e.Simulate(0.3f);
   Ref<GameObject> obj(e->gameObject);
   const Vector3 here = e->transform->GetPosition();
@@ -182,7 +184,9 @@ TEST(PlayerStates, WinStartsTheWinEffectAndLoseGivesUpTheBricks) {
 
   Both t;
   PlayerInventory* inv = t.player->GetComponent<PlayerInventory>();
+  t.arena.e.Step();
   t.arena.GiveBricks(*inv, 3);
+  ASSERT_EQ(inv->_bricks.size(), 3u);
   t.player->Lose();
   EXPECT_TRUE(t.player->isLose);
   EXPECT_TRUE(inv->_bricks.empty());
