@@ -500,7 +500,13 @@ struct BuildingSource {
   bool blockSizeSet = false;
   std::string mesh = "brick";
   std::string material = "materials/build_block.mat.json";
-  std::map<char, std::pair<std::string, float>> keys;  ///< character -> mesh, y turn [degrees]
+  struct Key {
+    std::string mesh;
+    float turn = 0;          ///< about y [degrees]
+    std::optional<Vector3> scale;
+    Vector3 offset;          ///< from the cell centre [units]
+  };
+  std::map<char, Key> keys;  ///< block kinds by character (default: the source's mesh)
   std::set<std::string> flags;
   Vector3 trigger{4, 2, 4};
   Vector3 triggerCentre{0, 1, 0};
@@ -631,9 +637,18 @@ BuildingSource ParseSource(const std::string& file) {
       src.mesh = w[1];
     } else if (key == "material" && w.size() == 2) {
       src.material = w[1];
-    } else if (key == "key" && (w.size() == 3 || w.size() == 4)) {
+    } else if (key == "key" && w.size() >= 2) {
       if (w[1].size() != 1 || IsEmptyCell(w[1][0])) throw UsageError(where + ": a key is one visible character");
-      src.keys[w[1][0]] = {w[2], w.size() == 4 ? ParseFloat(w[3], where) : 0.0f};
+      auto kv = ParseKeyValues(w, 2, where);
+      BuildingSource::Key k;
+      k.mesh = kv.count("mesh") ? kv["mesh"] : "";
+      if (kv.count("turn")) k.turn = ParseFloat(kv["turn"], where);
+      if (kv.count("scale")) k.scale = ParseTriple(kv["scale"], where);
+      if (kv.count("offset")) k.offset = ParseTriple(kv["offset"], where);
+      for (auto& [name, value] : kv)
+        if (name != "mesh" && name != "turn" && name != "scale" && name != "offset")
+          throw UsageError(where + ": unknown key setting \"" + name + "\"");
+      src.keys[w[1][0]] = k;
     } else if (key == "flags") {
       for (size_t i = 1; i < w.size(); ++i) {
         if (!knownFlags.count(w[i])) throw UsageError(where + ": unknown flag \"" + w[i] + "\"");
@@ -714,18 +729,22 @@ Json BuildTemplateJson(const BuildingSource& src) {
         if (IsEmptyCell(ch)) continue;
         std::string mesh = src.mesh;
         float turn = 0;
+        Vector3 scale = src.blockSize, offset;
         if (auto it = src.keys.find(ch); it != src.keys.end()) {
-          mesh = it->second.first;
-          turn = it->second.second;
+          if (!it->second.mesh.empty()) mesh = it->second.mesh;
+          turn = it->second.turn;
+          if (it->second.scale) scale = *it->second.scale;
+          offset = it->second.offset;
         }
         Json b = Json::object();
         b["name"] = "Block" + std::to_string(blockNo);
         b["id"] = "block" + std::to_string(blockNo);
         ++blockNo;
         b["layer"] = "BrickBuild";
-        b["position"] = Vec({x0 + static_cast<float>(c) * src.cell.x, y, z0 - static_cast<float>(r) * src.cell.z});
+        b["position"] =
+            Vec(Vector3{x0 + static_cast<float>(c) * src.cell.x, y, z0 - static_cast<float>(r) * src.cell.z} + offset);
         b["rotation"] = Vec({0, turn, 0});
-        b["scale"] = Vec(src.blockSize);
+        b["scale"] = Vec(scale);
         b["components"] = BlockComponents(src, mesh);
         children.push_back(b);
       }

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "platform/animation/Animator.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
@@ -17,7 +18,7 @@ class AnimationObject : public Component {
   bool isLighthouse = false;
   bool isPhone = false;
   bool isMoai = false;
-  Ref<Component> animator;  ///< the landmark's animation controller (disabled at start)
+  Ref<Animator> animator;  ///< the landmark's animation controller (disabled at start)
 
   /// The landmark show.
   void ActivateAnimation();

@@ -2,6 +2,7 @@
 
 #include "game/building/AnimationObject.h"
 #include "game/building/EffectsManager.h"
+#include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Template.h"
 #include "platform/core/Transform.h"
@@ -70,17 +71,13 @@ TEST(Effects, EffectsLiveOnGameTime) {
 
 namespace {
 
-class StandInController : public Component {
-  BY_COMPONENT("StandInController")
-};
-
 /// A landmark standing at the origin with two hidden effect objects and a disabled controller.
 struct Landmark {
   Engine e;
   AnimationObject* show = nullptr;
   GameObject* flame = nullptr;
   GameObject* smoke = nullptr;
-  Component* controller = nullptr;
+  Animator* controller = nullptr;
   explicit Landmark(void (*setUp)(AnimationObject&)) {
     e.LoadSceneBuiltBy("Test", [&](Engine& en) {
       GameObject* site = en.CreateObject("Site");
@@ -90,9 +87,9 @@ struct Landmark {
       flame->SetActive(false);
       smoke->SetActive(false);
       show->fx = {Ref<GameObject>(flame), Ref<GameObject>(smoke)};
-      controller = site->AddComponent<StandInController>();
+      controller = site->AddComponent<Animator>();
       controller->SetEnabled(false);
-      show->animator = Ref<Component>(controller);
+      show->animator = Ref<Animator>(controller);
       setUp(*show);
     });
   }
