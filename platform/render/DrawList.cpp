@@ -17,7 +17,9 @@ glm::mat4 CameraView::ViewMatrix() const {
   glm::vec3 f = glm::length(forward) > 1e-6f ? glm::normalize(forward) : glm::vec3(0, 0, 1);
   glm::vec3 u = up;
   if (std::fabs(glm::dot(f, glm::normalize(u))) > 0.999f) u = glm::vec3(0, 0, 1);
-  return glm::lookAt(position, position + f, u);
+  // The game's world is left-handed (x right, y up, z forward, as seen by a camera looking along
+  // +z); GL's is right-handed, so view space is mirrored in x and front faces wind clockwise.
+  return glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(position, position + f, u);
 }
 
 glm::mat4 CameraView::ProjectionMatrix(float aspect) const {

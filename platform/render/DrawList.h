@@ -42,7 +42,7 @@ struct UiDraw {
   float borderWidth = 0.0f;   ///< [reference px]
   glm::vec2 shadowOffset{0.0f};  ///< drop shadow of panels and text [reference px]; zero for none
   glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.35f};
-  std::string image;  ///< Image: a file path or a built-in sprite name ("circle", "ring", "star")
+  std::string image;  ///< Image: a file path or a built-in shape: "circle", "ring", "star", "cross"; empty: rounded rect
   std::string text;
   float fontSize = 48.0f;  ///< text height [reference px]
   UiAlign align = UiAlign::Center;
@@ -66,6 +66,7 @@ struct CameraView {
 
   /// Camera at `eye` looking at `target`.
   static CameraView LookAt(const glm::vec3& eye, const glm::vec3& target);
+  /// World to view, mirrored in x for the game's left-handed world: front faces wind clockwise on screen.
   glm::mat4 ViewMatrix() const;
   glm::mat4 ProjectionMatrix(float aspect) const;
 };

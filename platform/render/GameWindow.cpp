@@ -6,6 +6,9 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include "platform/core/Engine.h"
+#include "platform/navigation/NavigationSystem.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Screenshot.h"
 
 namespace {
@@ -236,4 +239,33 @@ bool GameWindow::SaveScreenshot(const std::string& path) {
   int w = 0, h = 0;
   if (!renderer->ReadPixels(pixels, w, h)) return false;
   return Screenshot::WritePng(path, w, h, pixels);
+}
+
+bool GameWindow::PollEvents(Engine& engine) {
+  struct Forward : RawInputListener {
+    Engine& engine;
+    const ScreenLayout& layout;
+    ScreenInputRouter& router;
+    Forward(Engine& e, const ScreenLayout& l, ScreenInputRouter& r) : engine(e), layout(l), router(r) {}
+    void OnRawInput(const RawInputEvent& ev) override { router.Route(engine, layout, ev); }
+  } forward(engine, scene.Layout(), router);
+  bool wasPaused = Paused();
+  bool open = PollEvents(&forward);
+  if (!wasPaused && Paused()) router.ReleaseAll(engine, scene.Layout());
+  return open;
+}
+
+void GameWindow::RenderScene(Engine& engine) {
+  if (minimised) {
+    Render(sceneList);
+    return;
+  }
+  glm::ivec2 size = DrawableSize();
+  scene.Build(engine, sceneList, size.x, size.y);
+  for (SoundEffect e : cues.Update(engine, scene.NewBursts())) audio.Play(e);
+  OverlayCounters counters;
+  if (PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>()) counters.bodies = physics->BodyCount();
+  if (NavigationSystem* nav = engine.GetSystem<NavigationSystem>()) counters.agents = nav->AgentCount();
+  overlay = counters;
+  Render(sceneList);
 }

@@ -9,8 +9,12 @@
 #include "platform/render/DrawList.h"
 #include "platform/render/RawInputListener.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/ScreenInputRouter.h"
+#include "platform/render/SoundCues.h"
 
 struct SDL_Window;
+class Engine;
 
 struct WindowOptions {
   std::string title = "Brickyard";
@@ -33,7 +37,12 @@ struct OverlayCounters {
 
 /// The game window: SDL window, OpenGL 3.3 core context, renderer, sound, and the window keys:
 /// F11 fullscreen, F3 frame statistics, F12 screenshot, M mute, Esc or P pause.
-/// It pauses by itself while minimised or unfocused.
+/// It pauses by itself while minimised or unfocused. A game loop:
+///   auto window = GameWindow::Open(WindowOptions{});
+///   while (window->PollEvents(engine)) {
+///     if (!window->Paused()) engine.Frame(dt);
+///     window->RenderScene(engine);
+///   }
 class GameWindow {
  public:
   /// Opens the window; null (with a reason in `error`) when no GL 3.3 context can be made.
@@ -45,10 +54,14 @@ class GameWindow {
   /// Handles every pending event and passes pointer and key events to `listener` (may be null).
   /// Returns false once the window has been asked to close.
   bool PollEvents(RawInputListener* listener = nullptr);
+  /// The same, feeding pointers and keys into the engine's input feed (and ad controls).
+  bool PollEvents(Engine& engine);
   /// Keeps the window open after a close request (for a "really quit?" prompt).
   void CancelQuit() { quit = false; }
   /// Draws `list` with the window's overlays added, then shows the frame.
   void Render(DrawList& list);
+  /// Draws the running scene (with sound cues and the F3 counters), then shows the frame.
+  void RenderScene(Engine& engine);
   /// Writes the last shown frame as PNG; false on failure.
   bool SaveScreenshot(const std::string& path);
 
@@ -67,6 +80,7 @@ class GameWindow {
   glm::ivec2 DrawableSize() const;
   AudioPlayer& Audio() { return audio; }
   Renderer& GetRenderer() { return *renderer; }
+  SceneRenderer& Scene() { return scene; }
   /// Seconds since the window opened [s].
   double Time() const;
 
@@ -80,6 +94,10 @@ class GameWindow {
   void* context = nullptr;
   std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
   AudioPlayer audio;
+  SceneRenderer scene;
+  SoundCues cues;
+  ScreenInputRouter router;
+  DrawList sceneList;
   bool userPaused = false, minimised = false, unfocused = false, showStats = false, fullscreen = false;
   bool quit = false;
   OverlayCounters overlay;

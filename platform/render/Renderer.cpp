@@ -241,6 +241,7 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
   stats.drawCalls++;
   glEnable(GL_DEPTH_TEST);
 
+  glFrontFace(GL_CW);  // the mirrored view (see CameraView::ViewMatrix)
   sceneProgram.Use();
   sceneProgram.Set("uViewProj", viewProj);
   sceneProgram.Set("uLightViewProj", lightViewProj);
@@ -270,6 +271,7 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
     glDisable(GL_BLEND);
   }
 
+  glFrontFace(GL_CCW);
   if (&target != &frame) target.BlitTo(&frame, false);
 
   frame.Bind();

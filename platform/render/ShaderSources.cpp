@@ -173,9 +173,38 @@ uniform vec4 uBorderColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 
+uniform int uShape;
+
 float RoundedBox(vec2 p, vec2 halfSize, float r) {
   vec2 q = abs(p) - halfSize + vec2(r);
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+// Five-pointed star of outer radius r, inner ratio rf (y up).
+float Star(vec2 p, float r, float rf) {
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+
+// Diagonal cross with arms of half length w and thickness 2r.
+float Cross(vec2 p, float w, float r) {
+  p = abs(p);
+  return length(p - min(p.x + p.y, w) * 0.5) - r;
+}
+
+float Shape(vec2 p, vec2 box, float r) {
+  float m = 0.5 * min(box.x, box.y);
+  if (uShape == 1) return Star(vec2(p.x, -p.y + 0.08 * m), m, 0.45);
+  if (uShape == 2) return Cross(p, m * 1.6, m * 0.17);
+  return RoundedBox(p, 0.5 * box, r);
 }
 
 void main() {
@@ -183,7 +212,7 @@ void main() {
   // A soft shadow's quad is larger than its box by the softness, passed in uBorder.
   vec2 box = uMode == 3 ? uSize - vec2(2.0 * uBorder) : uSize;
   float r = min(uRadius, 0.5 * min(box.x, box.y));
-  float d = RoundedBox(p, 0.5 * box, r);
+  float d = Shape(p, box, r);
   if (uMode == 0) {
     float aa = max(fwidth(d), 1e-3);
     float inside = 1.0 - smoothstep(-aa * 0.5, aa * 0.5, d);

@@ -115,8 +115,9 @@ void UiRenderer::AddItem(const UiDraw& item, const UiCanvas& canvas) {
 
   const std::string& image = item.image;
   bool sprite = item.kind == UiDraw::Kind::Panel || image.empty() || image == "rounded" || image == "circle" ||
-                image == "ring";
+                image == "ring" || image == "star" || image == "cross";
   if (sprite) {
+    if (item.kind == UiDraw::Kind::Image) cmd.shape = image == "star" ? 1 : image == "cross" ? 2 : 0;
     if (image == "circle" || image == "ring") cmd.radius = 0.5f * std::min(size.x, size.y);
     if (image == "ring") {
       if (cmd.border <= 0.0f) cmd.border = 0.12f * std::min(size.x, size.y);
@@ -175,6 +176,7 @@ int UiRenderer::Draw(const std::vector<UiDraw>& items, int pixelWidth, int pixel
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STREAM_DRAW);
   for (const Command& c : commands) {
     program.Set("uMode", c.mode);
+    program.Set("uShape", c.shape);
     program.Set("uSize", c.size);
     program.Set("uRadius", c.radius);
     program.Set("uBorder", c.border);

@@ -37,6 +37,7 @@ class UiRenderer {
  private:
   struct Command {
     int mode;
+    int shape;  ///< 0 rounded box, 1 star, 2 cross
     const GlTexture* texture;
     glm::vec2 size;
     float radius, border, softness;
