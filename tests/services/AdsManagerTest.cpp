@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/match/LevelController.h"
 #include "game/persistence/Data_LoaderController.h"
 #include "game/services/AnalyticsManager.h"
 #include "platform/core/Engine.h"
@@ -47,11 +48,17 @@ struct SlotCounter {
 
 class AdsManagerTest : public ::testing::Test {
  protected:
-  explicit AdsManagerTest(AdSettings settings = TestSettings()) {
+  /// With `storedIndexBuild` >= 0 the scene also runs a level, with that stored build index and
+  /// `storedLevelCount` levels started before it.
+  explicit AdsManagerTest(int storedIndexBuild = -1, int storedLevelCount = 0) : withLevel(storedIndexBuild >= 0) {
     Log::SetMuted(true);
     Data_LoaderController::Attach(nullptr);
+    if (withLevel) {
+      Data_LoaderController::SetInt("indexBuild", storedIndexBuild);
+      Data_LoaderController::SetInt("levelCount", storedLevelCount);
+    }
     NetworkReachability::Force(true);
-    auto network = std::make_unique<HouseAdNetwork>(std::move(settings));
+    auto network = std::make_unique<HouseAdNetwork>(TestSettings());
     house = network.get();
     engine.AddSystem<AdMediation>(std::move(network));
     LoadLevel1();
@@ -63,9 +70,13 @@ class AdsManagerTest : public ::testing::Test {
 
   /// "Level1" with both managers, as every level holds them.
   void LoadLevel1() {
-    engine.LoadSceneBuiltBy("Level1", [](Engine& e) {
+    engine.LoadSceneBuiltBy("Level1", [this](Engine& e) {
       e.CreateObject("Analytics")->AddComponent<AnalyticsManager>();
       e.CreateObject("Ads")->AddComponent<AdsManager>();
+      if (withLevel) {
+        // Templates are not needed to read the level's counters; the list only has to be long enough.
+        e.CreateObject("Level")->AddComponent<LevelController>()->prefabBuilds.resize(4);
+      }
     });
   }
   /// Runs until the SDK is up, the first interstitial is loaded and the banner reported.
@@ -88,9 +99,16 @@ class AdsManagerTest : public ::testing::Test {
     return out;
   }
 
+  bool withLevel;
   RecordingAnalytics analytics;
   Engine engine;
   HouseAdNetwork* house = nullptr;
+};
+
+/// A running level: build index 2, the seventh level started.
+class AdsManagerInLevelTest : public AdsManagerTest {
+ protected:
+  AdsManagerInLevelTest() : AdsManagerTest(2, 6) {}
 };
 
 }  // namespace
@@ -348,4 +366,54 @@ TEST(AdsManagerWithoutSdk, DoesNothingAndSaysSo) {
   EXPECT_TRUE(log.Contains("no ad SDK"));
   EXPECT_EQ(log.Count("!!!!InitializeSdk"), 0);
   EXPECT_FALSE(AdsManager::Instance->Stat_RewardIsLoaded());
+}
+
+TEST_F(AdsManagerInLevelTest, EachKindOfReportCarriesItsOwnLevelFields) {
+  engine.Simulate(1.0f);  // the level reports its start; the banner loads and reports
+  ASSERT_EQ(LevelController::Instance->indexBuild, 2);
+  ASSERT_EQ(LevelController::Instance->levelCount, 7);
+  Data_LoaderController::SetInt("levelWin2", 1);
+  Ads().InitializeRewardedAds();
+  Run(1.0f);
+  house->Settings().interstitial.closeAfter = 0;
+  house->Settings().rewarded.closeAfter = 0;
+  Ads().ShowInterstitial();
+  Run(0.1f);
+  house->PressClose();
+  Run(0.1f);
+  Ads().ShowReward("p");
+  Run(0.1f);
+  house->PressClose();
+  Run(0.1f);
+
+  std::vector<RecordingAnalytics::Event> watches = analytics.Named("video_ads_watch");
+  ASSERT_EQ(watches.size(), 3u);
+  struct Expected {
+    const char* adType;
+    int levelNumber;
+    int levelCount;
+    const char* startType;
+  } expected[] = {
+      {"banner", 2, 2, "new_game"},             // before "levelWin2" was stored
+      {"interstitial", 3, 7, "replay_game"},
+      {"rewarded", 2, 7, "replay_game"},
+  };
+  for (size_t i = 0; i < watches.size(); ++i) {
+    EXPECT_EQ(watches[i].Text("ad_type"), expected[i].adType);
+    EXPECT_EQ(watches[i].Int("level_number"), expected[i].levelNumber) << expected[i].adType;
+    EXPECT_EQ(watches[i].Int("level_count"), expected[i].levelCount) << expected[i].adType;
+    EXPECT_EQ(watches[i].Text("level_name"), "Level1");
+    EXPECT_EQ(watches[i].Text("start_type"), expected[i].startType) << expected[i].adType;
+  }
+  EXPECT_EQ(watches[2].Text("result"), "canceled");
+  ASSERT_EQ(analytics.Named("level_start").size(), 1u);
+  EXPECT_EQ(analytics.Named("level_start")[0].Text("level_name"), "level 2");
+}
+
+TEST_F(AdsManagerInLevelTest, LevelFinishGoesOutOncePerLevelEvenIfTheEndStartsTwice) {
+  engine.Simulate(1.0f);
+  analytics.Clear();
+  LevelController::Instance->Win();
+  LevelController::Instance->Lose();
+  EXPECT_EQ(analytics.calls, (std::vector<std::string>{"event level_finish", "send", "progression complete level 2"}));
 }
