@@ -82,6 +82,9 @@ PlayerInventory* LevelController::ChooseLoser() const {
 }
 
 void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
+  // Credits of a delivery still in flight can reach the target again after the match was decided;
+  // another round would blow up the winner's building or drop the loser twice.
+  if (matchOver) return;
   if (isFirstPlayer) {
     for (const auto& r : players)
       if (PlayerInventory* p = r.Get())
@@ -110,6 +113,7 @@ void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
     }
     if (auto* ec = loser->gameObject->GetComponent<EnemyController>()) ec->Lose();
     std::erase_if(players, [loser](const Ref<PlayerInventory>& r) { return r.Get() == loser || !r; });
+    if (players.size() <= 1 || playerDropped) matchOver = true;
     if (players.size() == 1) {
       Ref<PlayerInventory> last = players[0];
       Ref<LevelController> controller(this);
@@ -141,6 +145,7 @@ void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
   PlayerInventory* loser = ChooseLoser();
   if (!loser) return;
   if (auto* pc = loser->gameObject->GetComponent<PlayerController>()) {
+    matchOver = true;
     pc->Lose();
     dropouts.push_back(loser->playerId);
     StartCoroutine(UIManager::Instance->Lose());

@@ -45,6 +45,9 @@ class LevelController : public Component {
   /// Observers for the runner: rounds completed and drop-out order (slots).
   int roundsCompleted = 0;
   std::vector<int> dropouts;
+  /// True once the match is decided (one character left, or the player's character lost); later
+  /// NextRound calls are ignored.
+  bool IsMatchOver() const { return matchOver; }
   /// True once the level's end has been reported.
   bool IsFinishReported() const { return finishReported; }
   /// Result reported at the level's end ("win" / "lose"); empty before.
@@ -56,6 +59,7 @@ class LevelController : public Component {
   void SpawnBuild();
   PlayerInventory* ChooseLoser() const;
   void SendLevelFinish(const char* resultText, int progress);
+  bool matchOver = false;
   bool finishReported = false;
   std::string result;
 };

@@ -44,6 +44,7 @@ void Scoreboard::Percent(bool isEvent) {
     countBlocksInRound = Mathf::TruncToInt(target);
   }
   for (size_t i = 0; i < playerScores.size() && i < 4; ++i) {
+    podiumPlacements[i] = static_cast<int>(i);
     GameObject* panel = playerScores[i].Get();
     if (!panel) continue;
     Transform* countChild = panel->transform->GetChild(0);
@@ -51,7 +52,6 @@ void Scoreboard::Percent(bool isEvent) {
     percentageText[i] = Ref<Text>(countChild ? countChild->gameObject->GetComponent<Text>() : nullptr);
     if (Text* t = percentageText[i].Get()) t->text = "0/" + std::to_string(countBlocksInRound);
     nameText[i] = Ref<Text>(nameChild ? nameChild->gameObject->GetComponent<Text>() : nullptr);
-    podiumPlacements[i] = static_cast<int>(i);
   }
   if (isEvent) eventUpdateSlider.Raise();
 }
