@@ -16,9 +16,13 @@ namespace {
 const char* kArenaScene = "Level1";
 
 /// a + 1 without overflow.
-int PlusOne(int a) { return a == std::numeric_limits<int>::max() ? a : a + 1; }
+int PlusOne(int a) {
+  return a == std::numeric_limits<int>::max() ? a : a + 1;
+}
 
-AnalyticsManager* Analytics() { return AnalyticsManager::Instance.Get(); }
+AnalyticsManager* Analytics() {
+  return AnalyticsManager::Instance.Get();
+}
 }  // namespace
 
 void AdsManager::Awake() {
@@ -40,9 +44,13 @@ void AdsManager::Awake() {
   bannerAdUnitId = account.bannerAdUnitId;
 }
 
-void AdsManager::OnEnable() { GetEngine().sceneLoaded.Add(this, &AdsManager::OnSceneLoaded); }
+void AdsManager::OnEnable() {
+  GetEngine().sceneLoaded.Add(this, &AdsManager::OnSceneLoaded);
+}
 
-void AdsManager::OnDisable() { GetEngine().sceneLoaded.Remove(this, &AdsManager::OnSceneLoaded); }
+void AdsManager::OnDisable() {
+  GetEngine().sceneLoaded.Remove(this, &AdsManager::OnSceneLoaded);
+}
 
 void AdsManager::Start() {
   if (!sdk) return;
@@ -52,7 +60,9 @@ void AdsManager::Start() {
   Log::Debug("!!!!InitializeSdk");
 }
 
-void AdsManager::OnDestroy() { RemoveHandlers(); }
+void AdsManager::OnDestroy() {
+  RemoveHandlers();
+}
 
 void AdsManager::OnSdkInitializedEvent() {
   InitializeInterstitialAds();
@@ -123,13 +133,16 @@ void AdsManager::ShowInterstitial() {
     a->SendAdsAvailable("interstitial", "after_level", ready ? "success" : "not_available", connection);
   if (sdk->IsInterstitialReady(adUnitId)) {
     sdk->ShowInterstitial(adUnitId);
-    if (AnalyticsManager* a = Analytics()) a->SendAdsStart("interstitial", "after_level", "start", connection);
+    if (AnalyticsManager* a = Analytics())
+      a->SendAdsStart("interstitial", "after_level", "start", connection);
   } else {
     LoadInterstitial();
   }
 }
 
-void AdsManager::OnInterstitialLoadedEvent(const std::string& /*unitId*/) { retryAttempt = 0; }
+void AdsManager::OnInterstitialLoadedEvent(const std::string& /*unitId*/) {
+  retryAttempt = 0;
+}
 
 void AdsManager::OnInterstitialFailedEvent(const std::string& /*unitId*/, int /*errorCode*/) {
   ScheduleRetry(&AdsManager::LoadInterstitial);
@@ -143,11 +156,14 @@ void AdsManager::OnInterstitialDismissedEvent(const std::string& /*unitId*/) {
   int indexBuild = 0;
   int levelCount = 0;
   CurrentLevel(indexBuild, levelCount);
-  SendWatch("interstitial", "after_level", isClickedInter ? "clicked" : "watched", PlusOne(indexBuild), levelCount);
+  SendWatch("interstitial", "after_level", isClickedInter ? "clicked" : "watched", PlusOne(indexBuild),
+            levelCount);
   LoadInterstitial();
 }
 
-void AdsManager::OnInterstitialClickedEvent(const std::string& /*unitId*/) { isClickedInter = true; }
+void AdsManager::OnInterstitialClickedEvent(const std::string& /*unitId*/) {
+  isClickedInter = true;
+}
 
 // --- rewarded --------------------------------------------------------------------------------------
 
@@ -155,7 +171,9 @@ void AdsManager::LoadRewardedAd() {
   if (sdk) sdk->LoadRewardedAd(adUnitIdReward);
 }
 
-bool AdsManager::Stat_RewardIsLoaded() const { return sdk && sdk->IsRewardedAdReady(adUnitIdReward); }
+bool AdsManager::Stat_RewardIsLoaded() const {
+  return sdk && sdk->IsRewardedAdReady(adUnitIdReward);
+}
 
 void AdsManager::ShowReward(const std::string& placementText) {
   Log::Debug("ShowReward");
@@ -188,7 +206,9 @@ void AdsManager::OnRewardedAdFailedToDisplayEvent(const std::string& /*unitId*/,
   LoadRewardedAd();
 }
 
-void AdsManager::OnRewardedAdDisplayedEvent(const std::string& /*unitId*/) { isStartWatchAds = false; }
+void AdsManager::OnRewardedAdDisplayedEvent(const std::string& /*unitId*/) {
+  isStartWatchAds = false;
+}
 
 void AdsManager::OnRewardedAdClickedEvent(const std::string& /*unitId*/) {
   isClickedReward = true;
@@ -219,7 +239,9 @@ void AdsManager::OnRewardedAdDismissedEvent(const std::string& /*unitId*/) {
 
 // --- banner ----------------------------------------------------------------------------------------
 
-void AdsManager::OnBannerAdClickedEvent(const std::string& /*unitId*/) { isClickedBaner = true; }
+void AdsManager::OnBannerAdClickedEvent(const std::string& /*unitId*/) {
+  isClickedBaner = true;
+}
 
 void AdsManager::OnBannerWatch(const std::string& /*unitId*/) {
   int indexBuild = 0;
@@ -238,8 +260,8 @@ void AdsManager::ScheduleRetry(void (AdsManager::*load)()) {
   Invoke([this, load] { (this->*load)(); }, delay);
 }
 
-void AdsManager::SendWatch(const char* adType, const std::string& placementText, const char* result, int levelNumber,
-                           int levelCount) {
+void AdsManager::SendWatch(const char* adType, const std::string& placementText, const char* result,
+                           int levelNumber, int levelCount) {
   AnalyticsManager* a = Analytics();
   if (!a) return;
   int indexBuild = 0;
@@ -247,8 +269,8 @@ void AdsManager::SendWatch(const char* adType, const std::string& placementText,
   CurrentLevel(indexBuild, unused);
   const char* startType =
       Data_LoaderController::HasKey("levelWin" + std::to_string(indexBuild)) ? "replay_game" : "new_game";
-  a->SendAdsWatch(adType, placementText, result, Connection(), levelNumber, GetEngine().ActiveSceneName(), levelCount,
-                  "easy", 1, false, "normal", startType);
+  a->SendAdsWatch(adType, placementText, result, Connection(), levelNumber, GetEngine().ActiveSceneName(),
+                  levelCount, "easy", 1, false, "normal", startType);
 }
 
 void AdsManager::CurrentLevel(int& indexBuild, int& levelCount) {
@@ -263,7 +285,9 @@ void AdsManager::CurrentLevel(int& indexBuild, int& levelCount) {
   levelCount = 0;
 }
 
-std::string AdsManager::Connection() { return NetworkReachability::IsReachable() ? "1" : "0"; }
+std::string AdsManager::Connection() {
+  return NetworkReachability::IsReachable() ? "1" : "0";
+}
 
 void AdsManager::RemoveHandlers() {
   if (!sdk) return;

@@ -29,9 +29,9 @@ class AdsManager : public Component {
   static inline EventSlot<> onRewardedAdReady;
 
   // Account values (from the SDK's settings, see above).
-  std::string adUnitId;               ///< interstitial unit
-  std::string adUnitIdReward = " ";   ///< rewarded unit; the default names no unit
-  std::string bannerAdUnitId;         ///< banner unit
+  std::string adUnitId;              ///< interstitial unit
+  std::string adUnitIdReward = " ";  ///< rewarded unit; the default names no unit
+  std::string bannerAdUnitId;        ///< banner unit
 
   bool isWatchReward = false;    ///< the current rewarded show has granted its reward
   bool isClickedReward = false;  ///< the current rewarded advertisement was clicked

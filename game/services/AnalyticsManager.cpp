@@ -60,16 +60,17 @@ void AnalyticsManager::SendAdsAvailable(const std::string& ad_type, const std::s
   Report("video_ads_available", p);
 }
 
-void AnalyticsManager::SendAdsStart(const std::string& ad_type, const std::string& placement, const std::string& result,
-                                    const std::string& connection) {
+void AnalyticsManager::SendAdsStart(const std::string& ad_type, const std::string& placement,
+                                    const std::string& result, const std::string& connection) {
   AnalyticsParams p;
   p.Add("ad_type", ad_type).Add("placement", placement).Add("result", result).Add("connection", connection);
   Report("video_ads_started", p);
 }
 
-void AnalyticsManager::SendAdsWatch(const std::string& ad_type, const std::string& placement, const std::string& result,
-                                    const std::string& connection, int level_number, const std::string& level_name,
-                                    int level_count, const std::string& level_diff, int level_loop, bool level_random,
+void AnalyticsManager::SendAdsWatch(const std::string& ad_type, const std::string& placement,
+                                    const std::string& result, const std::string& connection,
+                                    int level_number, const std::string& level_name, int level_count,
+                                    const std::string& level_diff, int level_loop, bool level_random,
                                     const std::string& level_type, const std::string& start_type) {
   AnalyticsParams p;
   p.Add("ad_type", ad_type)
@@ -90,7 +91,10 @@ void AnalyticsManager::SendAdsWatch(const std::string& ad_type, const std::strin
 void AnalyticsManager::SendSkinUnlock(const std::string& skin_type, const std::string& skin_name,
                                       const std::string& skin_rarity, const std::string& unlock_type) {
   AnalyticsParams p;
-  p.Add("skin_type", skin_type).Add("skin_name", skin_name).Add("skin_rarity", skin_rarity).Add("unlock_type", unlock_type);
+  p.Add("skin_type", skin_type)
+      .Add("skin_name", skin_name)
+      .Add("skin_rarity", skin_rarity)
+      .Add("unlock_type", unlock_type);
   Report("skin_unlock", p);
 }
 
@@ -102,5 +106,6 @@ void AnalyticsManager::Report(const char* eventName, const AnalyticsParams& para
 }
 
 void AnalyticsManager::ReportProgression(ProgressionStatus status, const std::string& name) {
-  if (ProgressionAnalytics* progression = ProgressionAnalytics::Instance()) progression->ReportProgression(status, name);
+  if (ProgressionAnalytics* progression = ProgressionAnalytics::Instance())
+    progression->ReportProgression(status, name);
 }

@@ -24,25 +24,27 @@ class AnalyticsManager : public Component {
   void Awake() override;
 
   /// "level_start" (8 entries) and progression start. `startType` is not reported.
-  void SendLevelStart(int level_number, const std::string& level_name, int level_count, const std::string& level_diff,
-                      int level_loop, bool level_random, const std::string& level_type, const std::string& game_mode,
+  void SendLevelStart(int level_number, const std::string& level_name, int level_count,
+                      const std::string& level_diff, int level_loop, bool level_random,
+                      const std::string& level_type, const std::string& game_mode,
                       const std::string& startType);
   /// "level_finish" (12 entries; `conti` under "continue") and progression complete when `result` is
   /// exactly "win", fail otherwise. `startType` is not reported.
-  void SendLevelFinish(int level_number, const std::string& level_name, int level_count, const std::string& level_diff,
-                       int level_loop, bool level_random, const std::string& level_type, const std::string& game_mode,
-                       const std::string& result, int time, int progress, int conti, const std::string& startType);
+  void SendLevelFinish(int level_number, const std::string& level_name, int level_count,
+                       const std::string& level_diff, int level_loop, bool level_random,
+                       const std::string& level_type, const std::string& game_mode, const std::string& result,
+                       int time, int progress, int conti, const std::string& startType);
   void SendAdsAvailable(const std::string& ad_type, const std::string& placement, const std::string& result,
                         const std::string& connection);
   void SendAdsStart(const std::string& ad_type, const std::string& placement, const std::string& result,
                     const std::string& connection);
   /// "video_ads_watch" (12 entries, the last "start_type").
   void SendAdsWatch(const std::string& ad_type, const std::string& placement, const std::string& result,
-                    const std::string& connection, int level_number, const std::string& level_name, int level_count,
-                    const std::string& level_diff, int level_loop, bool level_random, const std::string& level_type,
-                    const std::string& start_type);
-  void SendSkinUnlock(const std::string& skin_type, const std::string& skin_name, const std::string& skin_rarity,
-                      const std::string& unlock_type);
+                    const std::string& connection, int level_number, const std::string& level_name,
+                    int level_count, const std::string& level_diff, int level_loop, bool level_random,
+                    const std::string& level_type, const std::string& start_type);
+  void SendSkinUnlock(const std::string& skin_type, const std::string& skin_name,
+                      const std::string& skin_rarity, const std::string& unlock_type);
 
   static void Describe(TypeBuilder<AnalyticsManager>&) {}
 

@@ -2,4 +2,6 @@
 
 #include "platform/core/Engine.h"
 
-void AdMediation::Frame(Engine& engine, float /*dt*/) { Update(engine.time.unscaledDeltaTime); }
+void AdMediation::Frame(Engine& engine, float /*dt*/) {
+  Update(engine.time.unscaledDeltaTime);
+}

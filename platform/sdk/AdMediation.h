@@ -13,9 +13,9 @@ struct AdOverlay {
   bool showing = false;
   AdFormat format = AdFormat::Interstitial;
   std::string adUnitId;
-  float elapsed = 0;      ///< time on screen [s]
-  float closeAfter = 0;   ///< the close control appears at this elapsed time [s]
-  float duration = 0;     ///< length of the advertisement; a rewarded one grants its reward at its end [s]
+  float elapsed = 0;     ///< time on screen [s]
+  float closeAfter = 0;  ///< the close control appears at this elapsed time [s]
+  float duration = 0;    ///< length of the advertisement; a rewarded one grants its reward at its end [s]
   bool clicked = false;
   bool rewardGranted = false;
 
@@ -28,8 +28,8 @@ struct AdOverlay {
 struct AdBanner {
   std::string adUnitId;
   bool created = false;
-  bool visible = false;   ///< asked to be on screen
-  bool loaded = false;    ///< has an advertisement to show
+  bool visible = false;  ///< asked to be on screen
+  bool loaded = false;   ///< has an advertisement to show
   BannerPosition position = BannerPosition::BottomCenter;
 };
 
@@ -87,9 +87,9 @@ class AdMediation : public EngineSystem {
   EventSlot<> onSdkInitialized;
 
   EventSlot<const std::string&> onInterstitialLoaded;
-  EventSlot<const std::string&, int> onInterstitialLoadFailed;      ///< error code
+  EventSlot<const std::string&, int> onInterstitialLoadFailed;  ///< error code
   EventSlot<const std::string&> onInterstitialDisplayed;
-  EventSlot<const std::string&, int> onInterstitialDisplayFailed;   ///< error code
+  EventSlot<const std::string&, int> onInterstitialDisplayFailed;  ///< error code
   EventSlot<const std::string&> onInterstitialClicked;
   EventSlot<const std::string&> onInterstitialHidden;
 

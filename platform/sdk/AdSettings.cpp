@@ -17,7 +17,9 @@ bool IsKeyChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 /// Reads members of one JSON object and notes every problem with its path.
 class Reader {
@@ -42,13 +44,15 @@ class Reader {
       Problem(name, "is not a finite number: " + Shown(*v));
       return;
     }
-    if (d < lo || d > hi) Problem(name, "is out of range [" + Shown(Json(lo)) + ", " + Shown(Json(hi)) + "], clamped");
+    if (d < lo || d > hi)
+      Problem(name, "is out of range [" + Shown(Json(lo)) + ", " + Shown(Json(hi)) + "], clamped");
     out = static_cast<float>(std::clamp(d, static_cast<double>(lo), static_cast<double>(hi)));
   }
   void Integer(const char* name, int& out) {
     const Json* v = Take(name);
     if (!v) return;
-    bool fits = v->is_number_unsigned()  ? v->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+    bool fits = v->is_number_unsigned()
+                    ? v->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
                 : v->is_number_integer() ? v->get<int64_t>() >= std::numeric_limits<int>::min() &&
                                                v->get<int64_t>() <= std::numeric_limits<int>::max()
                                          : false;
@@ -102,7 +106,8 @@ class Reader {
   std::vector<std::string> seen;
 };
 
-void ReadFormat(Reader& parent, const char* name, AdFormatSettings& out, bool fullScreen, AdSettings* rewarded) {
+void ReadFormat(Reader& parent, const char* name, AdFormatSettings& out, bool fullScreen,
+                AdSettings* rewarded) {
   const Json* object = parent.Object(name);
   if (!object) return;
   Reader r(*object, parent.Prefix() + name + ".", parent.Problems());
@@ -166,7 +171,8 @@ AdSettings AdSettings::FromJson(const Json& document, std::vector<std::string>& 
   return s;
 }
 
-AdSettings AdSettings::Load(const std::string& baseFile, const std::string& overrideFile, FileSystem& fileSystem) {
+AdSettings AdSettings::Load(const std::string& baseFile, const std::string& overrideFile,
+                            FileSystem& fileSystem) {
   Json document = Json::object();
   for (const std::string* file : {&baseFile, &overrideFile}) {
     if (file->empty()) continue;
@@ -187,7 +193,6 @@ AdSettings AdSettings::Load(const std::string& baseFile, const std::string& over
   std::vector<std::string> problems;
   AdSettings s = FromJson(document, problems);
   for (const std::string& p : problems) Log::Warning("ads settings: " + p);
-  if (s.account.sdkKey.empty())
-    Log::Warning("ads settings: no sdkKey is set");
+  if (s.account.sdkKey.empty()) Log::Warning("ads settings: no sdkKey is set");
   return s;
 }

@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/storage/FileSystem.h"
 
@@ -19,10 +18,10 @@ struct AdErrorCode {
 
 /// The publisher's account values: never written to a log, report or analytics event (the key).
 struct AdAccount {
-  std::string sdkKey;               ///< 86 letters, digits, '-' or '_'
-  std::string adUnitId;             ///< interstitial unit, 16 hexadecimal digits
+  std::string sdkKey;                ///< 86 letters, digits, '-' or '_'
+  std::string adUnitId;              ///< interstitial unit, 16 hexadecimal digits
   std::string adUnitIdReward = " ";  ///< rewarded unit; a single space names no unit
-  std::string bannerAdUnitId;       ///< banner unit, 16 hexadecimal digits
+  std::string bannerAdUnitId;        ///< banner unit, 16 hexadecimal digits
 
   static bool IsSdkKeyForm(const std::string& text);
   static bool IsAdUnitIdForm(const std::string& text);
@@ -30,14 +29,14 @@ struct AdAccount {
 
 /// How the house-ad network behaves for one kind of advertisement.
 struct AdFormatSettings {
-  float fillRate = 1.0f;         ///< chance that a load gets an advertisement [0, 1]
-  float loadDelay = 0.5f;        ///< from a load request to its result [s]
+  float fillRate = 1.0f;   ///< chance that a load gets an advertisement [0, 1]
+  float loadDelay = 0.5f;  ///< from a load request to its result [s]
   int loadFailCode = AdErrorCode::kNoFill;
   float displayFailRate = 0.0f;  ///< chance that a show fails to display [0, 1]
   int displayFailCode = AdErrorCode::kDisplayFailed;
-  float closeAfter = 3.0f;       ///< full screen: the close control appears after this long [s]
-  float duration = 5.0f;         ///< full screen: length of the advertisement; rewarded grants at its end [s]
-  float refreshInterval = 30.0f; ///< banner: a new banner loads after this long on screen (0: never) [s]
+  float closeAfter = 3.0f;  ///< full screen: the close control appears after this long [s]
+  float duration = 5.0f;    ///< full screen: length of the advertisement; rewarded grants at its end [s]
+  float refreshInterval = 30.0f;  ///< banner: a new banner loads after this long on screen (0: never) [s]
 };
 
 /// Settings of the ad SDK: assets/config/ads.json, with ads.json of the data directory laid over it
@@ -51,8 +50,8 @@ struct AdFormatSettings {
 ///    "banner": {"fillRate": 1, "loadDelay": 0.5, "loadFailCode": 204, "refreshInterval": 30}}
 struct AdSettings {
   AdAccount account;
-  float initializeDelay = 0.25f;  ///< from InitializeSdk to the initialised notification [s]
-  uint32_t seed = 0;              ///< random draws of fill and display failures; 0: from the clock
+  float initializeDelay = 0.25f;      ///< from InitializeSdk to the initialised notification [s]
+  uint32_t seed = 0;                  ///< random draws of fill and display failures; 0: from the clock
   std::string reachability = "auto";  ///< "auto", or "online" / "offline" to force the answer
   AdFormatSettings interstitial;
   AdFormatSettings rewarded{.closeAfter = 5.0f, .duration = 15.0f};

@@ -11,12 +11,15 @@
 #include "platform/core/Log.h"
 
 namespace {
-std::string Describe(const std::error_code& error) { return error.message(); }
+std::string Describe(const std::error_code& error) {
+  return error.message();
+}
 }  // namespace
 
 AnalyticsJournal::AnalyticsJournal(std::string dataDirectory, std::string fileName, std::string sessionId,
                                    WallClock wallClock, FileSystem& fileSystem)
-    : session(std::move(sessionId)), clock(wallClock ? std::move(wallClock) : WallClock(&SystemNow)),
+    : session(std::move(sessionId)),
+      clock(wallClock ? std::move(wallClock) : WallClock(&SystemNow)),
       files(fileSystem) {
   if (!dataDirectory.empty()) {
     folderPath = dataDirectory + "/" + kFolder;
@@ -30,8 +33,9 @@ AnalyticsJournal::~AnalyticsJournal() {
     Log::Warning("analytics: " + std::to_string(lines.size()) + " records could not be written to " +
                  (filePath.empty() ? std::string("(no data directory)") : filePath) + " and are lost");
   if (droppedSinceWrite > 0)
-    Log::Warning("analytics: " + std::to_string(droppedSinceWrite) + " records were dropped while " +
-                 (filePath.empty() ? std::string("no data directory was set") : filePath + " could not be written"));
+    Log::Warning(
+        "analytics: " + std::to_string(droppedSinceWrite) + " records were dropped while " +
+        (filePath.empty() ? std::string("no data directory was set") : filePath + " could not be written"));
 }
 
 void AnalyticsJournal::Add(const nlohmann::ordered_json& fields) {
@@ -59,8 +63,9 @@ bool AnalyticsJournal::Flush() {
   std::string problem = Append(text);
   if (!problem.empty()) {
     if (!failing)
-      Log::Warning("analytics: cannot write " + (filePath.empty() ? std::string("records") : filePath) + " (" +
-                   problem + "); " + std::to_string(lines.size()) + " records are kept for the next send");
+      Log::Warning("analytics: cannot write " + (filePath.empty() ? std::string("records") : filePath) +
+                   " (" + problem + "); " + std::to_string(lines.size()) +
+                   " records are kept for the next send");
     failing = true;
     return false;
   }
@@ -72,8 +77,8 @@ bool AnalyticsJournal::Flush() {
 
 void AnalyticsJournal::ReportRecovery() {
   if (droppedSinceWrite > 0)
-    Log::Warning("analytics: " + std::to_string(droppedSinceWrite) + " records were dropped while " + filePath +
-                 " could not be written");
+    Log::Warning("analytics: " + std::to_string(droppedSinceWrite) + " records were dropped while " +
+                 filePath + " could not be written");
   droppedSinceWrite = 0;
   failing = false;
 }
@@ -98,7 +103,8 @@ std::string AnalyticsJournal::Append(const std::string& text) {
     return Describe(e);
   }
   // The data is in the file once write() returned; a late close error is not worth a duplicate.
-  if (std::error_code e = files.Close(fd)) Log::Warning("analytics: closing " + filePath + ": " + Describe(e));
+  if (std::error_code e = files.Close(fd))
+    Log::Warning("analytics: closing " + filePath + ": " + Describe(e));
   return {};
 }
 
@@ -116,7 +122,9 @@ const std::string& AnalyticsJournal::RunSessionId() {
   return id;
 }
 
-std::chrono::system_clock::time_point AnalyticsJournal::SystemNow() { return std::chrono::system_clock::now(); }
+std::chrono::system_clock::time_point AnalyticsJournal::SystemNow() {
+  return std::chrono::system_clock::now();
+}
 
 std::string AnalyticsJournal::FormatUtc(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;

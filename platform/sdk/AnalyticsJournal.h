@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/storage/FileSystem.h"
 

@@ -4,6 +4,10 @@ EventAnalytics::~EventAnalytics() {
   if (instance == this) instance = nullptr;
 }
 
-EventAnalytics* EventAnalytics::Instance() { return instance; }
+EventAnalytics* EventAnalytics::Instance() {
+  return instance;
+}
 
-void EventAnalytics::SetInstance(EventAnalytics* value) { instance = value; }
+void EventAnalytics::SetInstance(EventAnalytics* value) {
+  instance = value;
+}

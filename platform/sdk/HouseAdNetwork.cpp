@@ -13,7 +13,8 @@ uint32_t SeedOf(uint32_t configured) {
 }
 }  // namespace
 
-HouseAdNetwork::HouseAdNetwork(AdSettings adSettings) : settings(std::move(adSettings)), rng(SeedOf(settings.seed)) {
+HouseAdNetwork::HouseAdNetwork(AdSettings adSettings)
+    : settings(std::move(adSettings)), rng(SeedOf(settings.seed)) {
   if (settings.reachability != "auto") {
     NetworkReachability::Force(settings.reachability == "online");
     forcedReachability = true;
@@ -27,7 +28,8 @@ HouseAdNetwork::~HouseAdNetwork() {
 void HouseAdNetwork::SetSdkKey(const std::string& key) {
   Record("SetSdkKey");
   sdkKey = key;
-  if (!AdAccount::IsSdkKeyForm(key)) Log::Warning("ad SDK: the SDK key is not 86 letters, digits, '-' or '_'");
+  if (!AdAccount::IsSdkKeyForm(key))
+    Log::Warning("ad SDK: the SDK key is not 86 letters, digits, '-' or '_'");
 }
 
 void HouseAdNetwork::InitializeSdk() {
@@ -229,7 +231,8 @@ void HouseAdNetwork::Update(float unscaledDt) {
     auto next = pending.end();
     for (auto it = pending.begin(); it != pending.end(); ++it) {
       if (it->order >= limit || it->due > clock) continue;
-      if (next == pending.end() || it->due < next->due || (it->due == next->due && it->order < next->order)) next = it;
+      if (next == pending.end() || it->due < next->due || (it->due == next->due && it->order < next->order))
+        next = it;
     }
     if (next == pending.end()) break;
     std::function<void()> fire = std::move(next->fire);
@@ -308,4 +311,6 @@ void HouseAdNetwork::Record(const char* operation, const std::string& adUnitId) 
   if (calls.size() > kMaxCalls) calls.pop_front();
 }
 
-double HouseAdNetwork::Draw() { return static_cast<double>(rng() >> 8) * (1.0 / 16777216.0); }
+double HouseAdNetwork::Draw() {
+  return static_cast<double>(rng() >> 8) * (1.0 / 16777216.0);
+}

@@ -45,11 +45,15 @@ class HouseAdNetwork : public AdMediation {
   const AdAccount& Account() const override { return settings.account; }
 
   void LoadInterstitial(const std::string& adUnitId) override { Load(AdFormat::Interstitial, adUnitId); }
-  bool IsInterstitialReady(const std::string& adUnitId) const override { return IsReady(AdFormat::Interstitial, adUnitId); }
+  bool IsInterstitialReady(const std::string& adUnitId) const override {
+    return IsReady(AdFormat::Interstitial, adUnitId);
+  }
   void ShowInterstitial(const std::string& adUnitId) override { Show(AdFormat::Interstitial, adUnitId); }
 
   void LoadRewardedAd(const std::string& adUnitId) override { Load(AdFormat::Rewarded, adUnitId); }
-  bool IsRewardedAdReady(const std::string& adUnitId) const override { return IsReady(AdFormat::Rewarded, adUnitId); }
+  bool IsRewardedAdReady(const std::string& adUnitId) const override {
+    return IsReady(AdFormat::Rewarded, adUnitId);
+  }
   void ShowRewardedAd(const std::string& adUnitId) override { Show(AdFormat::Rewarded, adUnitId); }
 
   void CreateBanner(const std::string& adUnitId, BannerPosition position) override;

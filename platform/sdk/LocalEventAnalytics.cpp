@@ -16,4 +16,6 @@ void LocalEventAnalytics::ReportEvent(const std::string& eventName, const Analyt
   journal.Add(fields);
 }
 
-void LocalEventAnalytics::SendBufferedEvents() { journal.Flush(); }
+void LocalEventAnalytics::SendBufferedEvents() {
+  journal.Flush();
+}

@@ -14,8 +14,10 @@ class LocalEventAnalytics : public EventAnalytics {
  public:
   static constexpr const char* kFileName = "events.jsonl";
 
-  explicit LocalEventAnalytics(std::string dataDirectory, std::string session = AnalyticsJournal::RunSessionId(),
-                               AnalyticsJournal::WallClock clock = {}, FileSystem& fileSystem = FileSystem::Real());
+  explicit LocalEventAnalytics(std::string dataDirectory,
+                               std::string session = AnalyticsJournal::RunSessionId(),
+                               AnalyticsJournal::WallClock clock = {},
+                               FileSystem& fileSystem = FileSystem::Real());
 
   void ReportEvent(const std::string& eventName, const AnalyticsParams& params) override;
   void SendBufferedEvents() override;

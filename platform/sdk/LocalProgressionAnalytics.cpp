@@ -1,7 +1,8 @@
 #include "platform/sdk/LocalProgressionAnalytics.h"
 
 LocalProgressionAnalytics::LocalProgressionAnalytics(std::string dataDirectory, std::string session,
-                                                     AnalyticsJournal::WallClock clock, FileSystem& fileSystem)
+                                                     AnalyticsJournal::WallClock clock,
+                                                     FileSystem& fileSystem)
     : journal(std::move(dataDirectory), kFileName, std::move(session), std::move(clock), fileSystem) {}
 
 void LocalProgressionAnalytics::ReportProgression(ProgressionStatus status, const std::string& name) {

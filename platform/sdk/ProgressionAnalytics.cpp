@@ -16,6 +16,10 @@ ProgressionAnalytics::~ProgressionAnalytics() {
   if (instance == this) instance = nullptr;
 }
 
-ProgressionAnalytics* ProgressionAnalytics::Instance() { return instance; }
+ProgressionAnalytics* ProgressionAnalytics::Instance() {
+  return instance;
+}
 
-void ProgressionAnalytics::SetInstance(ProgressionAnalytics* value) { instance = value; }
+void ProgressionAnalytics::SetInstance(ProgressionAnalytics* value) {
+  instance = value;
+}

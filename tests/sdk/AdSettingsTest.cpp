@@ -28,7 +28,9 @@ TEST(AdSettings, ShippedFileReadsCleanAndHasAccountValuesOfTheRightForm) {
 
 TEST(AdSettings, DataDirectoryFileOverridesMemberByMember) {
   ScratchDirectory dir;
-  dir.Write("ads.json", R"({"interstitial": {"fillRate": 0.25}, "reachability": "offline", "adUnitIdReward": "0123456789abcdef"})");
+  dir.Write(
+      "ads.json",
+      R"({"interstitial": {"fillRate": 0.25}, "reachability": "offline", "adUnitIdReward": "0123456789abcdef"})");
   AdSettings s = AdSettings::Load(AssetsFile(), dir.PathOf("ads.json"));
   EXPECT_EQ(s.interstitial.fillRate, 0.25f);
   EXPECT_EQ(s.interstitial.loadDelay, 0.5f) << "members the override leaves out keep the asset file's value";
@@ -56,9 +58,9 @@ TEST(AdSettings, BadMembersAreReportedAndClampedWithoutShowingTheKey) {
   EXPECT_EQ(s.reachability, "auto");
   std::string all;
   for (const std::string& p : problems) all += p + "\n";
-  for (const char* fragment : {"sdkKey is not 86", "adUnitId is not 16", "seed", "reachability", "interstitial.fillRate",
-                               "interstitial.loadDelay", "interstitial.loadFailCode", "interstitial.colour",
-                               "rewarded.duration", "banner.closeAfter", "extra"})
+  for (const char* fragment : {"sdkKey is not 86", "adUnitId is not 16", "seed", "reachability",
+                               "interstitial.fillRate", "interstitial.loadDelay", "interstitial.loadFailCode",
+                               "interstitial.colour", "rewarded.duration", "banner.closeAfter", "extra"})
     EXPECT_NE(all.find(fragment), std::string::npos) << fragment << " in\n" << all;
   EXPECT_EQ(all.find("not-the-right-length"), std::string::npos);
   EXPECT_EQ(problems.size(), 11u) << all;

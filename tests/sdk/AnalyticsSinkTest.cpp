@@ -30,7 +30,8 @@ class EventSinkTest : public ::testing::Test {
   static AnalyticsParams Numbered(int n) { return AnalyticsParams().Add("n", n); }
   std::vector<int> WrittenNumbers() const {
     std::vector<int> out;
-    for (const std::string& line : dir.Lines(kEvents)) out.push_back(OrderedJson::parse(line)["params"]["n"].get<int>());
+    for (const std::string& line : dir.Lines(kEvents))
+      out.push_back(OrderedJson::parse(line)["params"]["n"].get<int>());
     return out;
   }
 
@@ -53,13 +54,15 @@ TEST_F(EventSinkTest, OneLinePerEventWithParametersInOrderAndTypesKept) {
   sink.SendBufferedEvents();
   std::vector<std::string> lines = dir.Lines(kEvents);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0],
-            R"({"time":"2024-05-01T09:30:00.250Z","session":"5e5510fe00000001","seq":1,"event":"level_start",)"
-            R"("params":{"level_number":3,"level_name":"level 4","level_random":false,"level_diff":"",)"
-            R"("level_loop":-1,"a_quote":"say \"hi\"\n"}})");
-  EXPECT_EQ(lines[1],
-            R"({"time":"2024-05-01T09:30:01.750Z","session":"5e5510fe00000001","seq":2,"event":"skin_unlock",)"
-            R"("params":{}})");
+  EXPECT_EQ(
+      lines[0],
+      R"({"time":"2024-05-01T09:30:00.250Z","session":"5e5510fe00000001","seq":1,"event":"level_start",)"
+      R"("params":{"level_number":3,"level_name":"level 4","level_random":false,"level_diff":"",)"
+      R"("level_loop":-1,"a_quote":"say \"hi\"\n"}})");
+  EXPECT_EQ(
+      lines[1],
+      R"({"time":"2024-05-01T09:30:01.750Z","session":"5e5510fe00000001","seq":2,"event":"skin_unlock",)"
+      R"("params":{}})");
 
   // A second send appends; nothing is written twice.
   sink.ReportEvent("level_finish", AnalyticsParams().Add("result", "win"));
@@ -160,7 +163,8 @@ TEST_F(EventSinkTest, ProgressionLinesCarryStatusAndName) {
   progression.ReportProgression(ProgressionStatus::Fail, "level 2");
   std::vector<std::string> lines = dir.Lines("analytics/progression.jsonl");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], R"({"time":"2024-05-01T09:30:00.250Z","session":"s","seq":1,"status":"start","name":"level 1"})");
+  EXPECT_EQ(lines[0],
+            R"({"time":"2024-05-01T09:30:00.250Z","session":"s","seq":1,"status":"start","name":"level 1"})");
   EXPECT_EQ(OrderedJson::parse(lines[1])["status"], "complete");
   EXPECT_EQ(OrderedJson::parse(lines[2])["status"], "fail");
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf(kEvents)));

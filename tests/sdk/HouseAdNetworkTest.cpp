@@ -183,7 +183,8 @@ TEST_F(HouseAdNetworkTest, OneLoadInFlightPerUnit) {
   EXPECT_TRUE(ads.IsLoading(AdFormat::Interstitial, kInter));
   ads.LoadRewardedAd(kReward);  // another unit goes out on its own
   Run(1.0f);
-  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"interstitial loaded " + kInter, "rewarded loaded " + kReward}));
+  EXPECT_EQ(journal.Take(),
+            (std::vector<std::string>{"interstitial loaded " + kInter, "rewarded loaded " + kReward}));
   EXPECT_EQ(ads.LoadsSent(AdFormat::Interstitial, kInter), 1);
 
   ads.LoadInterstitial(kInter);  // already ready: reported loaded again, nothing sent
@@ -209,8 +210,9 @@ TEST_F(HouseAdNetworkTest, InterstitialOverlayClosesOnlyOnceTheCloseControlShows
   EXPECT_FALSE(ads.Overlay().showing);
   EXPECT_FALSE(ads.Click());
   Run(kFrame);
-  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"interstitial displayed " + kInter, "interstitial clicked " + kInter,
-                                                       "interstitial hidden " + kInter}));
+  EXPECT_EQ(journal.Take(),
+            (std::vector<std::string>{"interstitial displayed " + kInter, "interstitial clicked " + kInter,
+                                      "interstitial hidden " + kInter}));
 }
 
 TEST_F(HouseAdNetworkTest, RewardedGrantsItsRewardOnlyWhenWatchedToTheEnd) {
@@ -222,7 +224,8 @@ TEST_F(HouseAdNetworkTest, RewardedGrantsItsRewardOnlyWhenWatchedToTheEnd) {
   EXPECT_FALSE(ads.Overlay().rewardGranted);
   EXPECT_TRUE(ads.PressClose()) << "the close control shows after 5 s";
   Run(kFrame);
-  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"rewarded displayed " + kReward, "rewarded hidden " + kReward}));
+  EXPECT_EQ(journal.Take(),
+            (std::vector<std::string>{"rewarded displayed " + kReward, "rewarded hidden " + kReward}));
 
   // Watched to the end, then closed.
   Loaded(AdFormat::Rewarded, kReward);
@@ -232,8 +235,8 @@ TEST_F(HouseAdNetworkTest, RewardedGrantsItsRewardOnlyWhenWatchedToTheEnd) {
   ads.PressClose();
   Run(kFrame);
   EXPECT_EQ(journal.Take(), (std::vector<std::string>{"rewarded displayed " + kReward,
-                                                       "rewarded reward " + kReward + " coins 1",
-                                                       "rewarded hidden " + kReward}));
+                                                      "rewarded reward " + kReward + " coins 1",
+                                                      "rewarded hidden " + kReward}));
 }
 
 TEST_F(HouseAdNetworkTest, DisplayFailuresNameTheirCause) {
@@ -248,7 +251,7 @@ TEST_F(HouseAdNetworkTest, DisplayFailuresNameTheirCause) {
   ads.ShowRewardedAd(kReward);  // one full-screen advertisement at a time
   Run(kFrame);
   EXPECT_EQ(journal.Take(), (std::vector<std::string>{"interstitial displayed " + kInter,
-                                                       "rewarded display failed " + kReward + " -23"}));
+                                                      "rewarded display failed " + kReward + " -23"}));
   EXPECT_TRUE(ads.IsRewardedAdReady(kReward)) << "a refused show keeps the advertisement";
   Run(3.0f);
   ads.PressClose();
@@ -257,7 +260,7 @@ TEST_F(HouseAdNetworkTest, DisplayFailuresNameTheirCause) {
   ads.ShowRewardedAd(kReward);
   Run(kFrame);
   EXPECT_EQ(journal.Take(), (std::vector<std::string>{"interstitial hidden " + kInter,
-                                                       "rewarded display failed " + kReward + " -5201"}));
+                                                      "rewarded display failed " + kReward + " -5201"}));
   EXPECT_FALSE(ads.Overlay().showing);
   EXPECT_FALSE(ads.IsRewardedAdReady(kReward));
 }
@@ -276,7 +279,8 @@ TEST_F(HouseAdNetworkTest, BannerLoadsAtTheBottomCentreAndRefreshesOnlyOnScreen)
   ads.ShowBanner(kBanner);
   EXPECT_TRUE(ads.ClickBanner());
   Run(30.6f);  // 30 s on screen, then the new load's 0.5 s
-  EXPECT_EQ(journal.Take(), (std::vector<std::string>{"banner clicked " + kBanner, "banner loaded " + kBanner}));
+  EXPECT_EQ(journal.Take(),
+            (std::vector<std::string>{"banner clicked " + kBanner, "banner loaded " + kBanner}));
 
   ads.HideBanner(kBanner);
   EXPECT_FALSE(ads.ClickBanner());

@@ -1,11 +1,10 @@
-#include "game/services/AdsManager.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "game/match/LevelController.h"
 #include "game/persistence/Data_LoaderController.h"
+#include "game/services/AdsManager.h"
 #include "game/services/AnalyticsManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -50,7 +49,8 @@ class AdsManagerTest : public ::testing::Test {
  protected:
   /// With `storedIndexBuild` >= 0 the scene also runs a level, with that stored build index and
   /// `storedLevelCount` levels started before it.
-  explicit AdsManagerTest(int storedIndexBuild = -1, int storedLevelCount = 0) : withLevel(storedIndexBuild >= 0) {
+  explicit AdsManagerTest(int storedIndexBuild = -1, int storedLevelCount = 0)
+      : withLevel(storedIndexBuild >= 0) {
     Log::SetMuted(true);
     Data_LoaderController::Attach(nullptr);
     if (withLevel) {
@@ -171,13 +171,14 @@ TEST_F(AdsManagerTest, RewardedAndInterstitialFailuresShareOneCounter) {
   house->Settings().interstitial.closeAfter = 0;
   house->Settings().rewarded.fillRate = 0;
   house->Settings().rewarded.loadDelay = 0;
-  Ads().InitializeRewardedAds();   // fails: retry in 2 s
-  Ads().ShowInterstitial();        // shows the loaded one; its close asks for the next, which fails
+  Ads().InitializeRewardedAds();  // fails: retry in 2 s
+  Ads().ShowInterstitial();       // shows the loaded one; its close asks for the next, which fails
   Run(0.1f);
   house->PressClose();
   Run(5);
   EXPECT_EQ(Gaps(TimesOf("LoadRewardedAd")).at(0), 2);
-  EXPECT_EQ(Gaps(TimesOf("LoadInterstitial")).at(1), 4) << "after the rewarded failure, the interstitial waits 4 s";
+  EXPECT_EQ(Gaps(TimesOf("LoadInterstitial")).at(1), 4)
+      << "after the rewarded failure, the interstitial waits 4 s";
 }
 
 TEST_F(AdsManagerTest, ShowInterstitialWithNothingReadyReportsNotAvailableAndAsksForOne) {
@@ -194,7 +195,8 @@ TEST_F(AdsManagerTest, ShowInterstitialWithNothingReadyReportsNotAvailableAndAsk
 TEST_F(AdsManagerTest, InterstitialReportsClickedOrWatchedAndTheClickClearsOnTheNextShow) {
   StartUp();
   Ads().ShowInterstitial();
-  EXPECT_EQ(analytics.Results(), (std::vector<std::string>{"video_ads_available:success", "video_ads_started:start"}));
+  EXPECT_EQ(analytics.Results(),
+            (std::vector<std::string>{"video_ads_available:success", "video_ads_started:start"}));
   EXPECT_TRUE(house->Overlay().showing);
   Run(0.5f);
   house->Click();
@@ -217,8 +219,9 @@ TEST_F(AdsManagerTest, InterstitialReportsClickedOrWatchedAndTheClickClearsOnThe
   Run(3.1f);
   house->PressClose();
   Run(0.1f);
-  ASSERT_EQ(analytics.Results(), (std::vector<std::string>{"video_ads_available:success", "video_ads_started:start",
-                                                           "video_ads_watch:watched"}));
+  ASSERT_EQ(analytics.Results(),
+            (std::vector<std::string>{"video_ads_available:success", "video_ads_started:start",
+                                      "video_ads_watch:watched"}));
   EXPECT_EQ(analytics.events[2].Text("start_type"), "replay_game");
 }
 
@@ -228,7 +231,8 @@ TEST_F(AdsManagerTest, InterstitialDisplayFailureLoadsAgainAtOnceWithoutReport) 
   Ads().ShowInterstitial();
   Run(0.1f);
   EXPECT_EQ(TimesOf("LoadInterstitial").size(), 2u);
-  EXPECT_EQ(analytics.Results(), (std::vector<std::string>{"video_ads_available:success", "video_ads_started:start"}));
+  EXPECT_EQ(analytics.Results(),
+            (std::vector<std::string>{"video_ads_available:success", "video_ads_started:start"}));
   EXPECT_EQ(Ads().retryAttempt, 0);
 }
 
@@ -254,7 +258,8 @@ TEST_F(AdsManagerTest, RewardedShowReportsOnceWhetherWatchedClickedOrCanceled) {
     ASSERT_TRUE(Ads().Stat_RewardIsLoaded()) << c.name;
     Ads().ShowReward("double_coins");
     EXPECT_TRUE(Ads().isStartWatchAds);
-    EXPECT_EQ(analytics.Results(), (std::vector<std::string>{"video_ads_available:success", "video_ads_started:success"}))
+    EXPECT_EQ(analytics.Results(),
+              (std::vector<std::string>{"video_ads_available:success", "video_ads_started:success"}))
         << c.name;
     Run(0.1f);
     EXPECT_FALSE(Ads().isStartWatchAds) << "displayed";
@@ -283,7 +288,8 @@ TEST_F(AdsManagerTest, SecondShowRewardBeforeDisplayOnlyLogs) {
   Ads().ShowReward("b");
   EXPECT_EQ(log.Count("ShowReward"), 2);
   EXPECT_EQ(log.Count("isStartWatchAdsShowReward"), 1);
-  EXPECT_EQ(analytics.Results(), (std::vector<std::string>{"video_ads_available:success", "video_ads_started:success"}));
+  EXPECT_EQ(analytics.Results(),
+            (std::vector<std::string>{"video_ads_available:success", "video_ads_started:success"}));
   EXPECT_EQ(TimesOf("ShowRewardedAd").size(), 1u);
   EXPECT_EQ(Ads().placement, "a");
 }
@@ -304,7 +310,8 @@ TEST_F(AdsManagerTest, AfterARewardedDisplayFailureTheNextShowRewardRunsNormally
   Run(1.0f);
   analytics.Clear();
   Ads().ShowReward("p");
-  EXPECT_EQ(analytics.Results(), (std::vector<std::string>{"video_ads_available:success", "video_ads_started:success"}));
+  EXPECT_EQ(analytics.Results(),
+            (std::vector<std::string>{"video_ads_available:success", "video_ads_started:success"}));
   Run(0.1f);
   EXPECT_TRUE(house->Overlay().showing);
 }
@@ -323,7 +330,8 @@ TEST_F(AdsManagerTest, BannerClickedBetweenLoadsMakesOnlyTheNextReportClicked) {
   StartUp();  // first banner report: watched
   EXPECT_TRUE(house->ClickBanner());
   Run(3.0f);  // two refreshes: 1 s on screen, then each new banner's 0.5 s load
-  EXPECT_EQ(analytics.Results(), (std::vector<std::string>{"video_ads_watch:clicked", "video_ads_watch:watched"}));
+  EXPECT_EQ(analytics.Results(),
+            (std::vector<std::string>{"video_ads_watch:clicked", "video_ads_watch:watched"}));
   EXPECT_EQ(analytics.events[0].Int("level_count"), analytics.events[0].Int("level_number"))
       << "the banner report counts by the build index";
 }
@@ -394,7 +402,7 @@ TEST_F(AdsManagerInLevelTest, EachKindOfReportCarriesItsOwnLevelFields) {
     int levelCount;
     const char* startType;
   } expected[] = {
-      {"banner", 2, 2, "new_game"},             // before "levelWin2" was stored
+      {"banner", 2, 2, "new_game"},  // before "levelWin2" was stored
       {"interstitial", 3, 7, "replay_game"},
       {"rewarded", 2, 7, "replay_game"},
   };
@@ -415,5 +423,6 @@ TEST_F(AdsManagerInLevelTest, LevelFinishGoesOutOncePerLevelEvenIfTheEndStartsTw
   analytics.Clear();
   LevelController::Instance->Win();
   LevelController::Instance->Lose();
-  EXPECT_EQ(analytics.calls, (std::vector<std::string>{"event level_finish", "send", "progression complete level 2"}));
+  EXPECT_EQ(analytics.calls,
+            (std::vector<std::string>{"event level_finish", "send", "progression complete level 2"}));
 }

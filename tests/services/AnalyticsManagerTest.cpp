@@ -1,7 +1,6 @@
-#include "game/services/AnalyticsManager.h"
-
 #include <gtest/gtest.h>
 
+#include "game/services/AnalyticsManager.h"
 #include "platform/core/Engine.h"
 #include "services/RecordingAnalytics.h"
 
@@ -10,7 +9,8 @@ namespace {
 class AnalyticsManagerTest : public ::testing::Test {
  protected:
   AnalyticsManagerTest() {
-    engine.LoadSceneBuiltBy("Level1", [](Engine& e) { e.CreateObject("Analytics")->AddComponent<AnalyticsManager>(); });
+    engine.LoadSceneBuiltBy("Level1",
+                            [](Engine& e) { e.CreateObject("Analytics")->AddComponent<AnalyticsManager>(); });
     analytics.Clear();
   }
   AnalyticsManager& Manager() { return *AnalyticsManager::Instance.Get(); }
@@ -23,10 +23,12 @@ class AnalyticsManagerTest : public ::testing::Test {
 
 TEST_F(AnalyticsManagerTest, EveryEventHasItsKeysInOrderWithTheirTypes) {
   Manager().SendLevelStart(3, "level 3", 7, "easy", 0, false, "normal", "classic", "replay_game");
-  Manager().SendLevelFinish(3, "level 3", 7, "easy", 0, false, "normal", "classic", "win", 42, 100, 0, "new_game");
+  Manager().SendLevelFinish(3, "level 3", 7, "easy", 0, false, "normal", "classic", "win", 42, 100, 0,
+                            "new_game");
   Manager().SendAdsAvailable("interstitial", "after_level", "success", "1");
   Manager().SendAdsStart("rewarded", "", "not_available", "0");
-  Manager().SendAdsWatch("banner", "start_scene", "watched", "1", 2, "Level1", 2, "easy", 1, false, "normal", "new_game");
+  Manager().SendAdsWatch("banner", "start_scene", "watched", "1", 2, "Level1", 2, "easy", 1, false, "normal",
+                         "new_game");
   Manager().SendSkinUnlock("hat", "cap", "rare", "coins");
 
   struct Expected {
@@ -35,17 +37,18 @@ TEST_F(AnalyticsManagerTest, EveryEventHasItsKeysInOrderWithTheirTypes) {
     const char* types;
   } expected[] = {
       {"level_start",
-       {"level_number", "level_name", "level_count", "level_diff", "level_loop", "level_random", "level_type", "game_mode"},
+       {"level_number", "level_name", "level_count", "level_diff", "level_loop", "level_random", "level_type",
+        "game_mode"},
        "isisibss"},
       {"level_finish",
-       {"level_number", "level_name", "level_count", "level_diff", "level_loop", "level_random", "level_type", "game_mode",
-        "result", "time", "progress", "continue"},
+       {"level_number", "level_name", "level_count", "level_diff", "level_loop", "level_random", "level_type",
+        "game_mode", "result", "time", "progress", "continue"},
        "isisibsssiii"},
       {"video_ads_available", {"ad_type", "placement", "result", "connection"}, "ssss"},
       {"video_ads_started", {"ad_type", "placement", "result", "connection"}, "ssss"},
       {"video_ads_watch",
-       {"ad_type", "placement", "result", "connection", "level_number", "level_name", "level_count", "level_diff",
-        "level_loop", "level_random", "level_type", "start_type"},
+       {"ad_type", "placement", "result", "connection", "level_number", "level_name", "level_count",
+        "level_diff", "level_loop", "level_random", "level_type", "start_type"},
        "ssssisisibss"},
       {"skin_unlock", {"skin_type", "skin_name", "skin_rarity", "unlock_type"}, "ssss"},
   };
@@ -73,13 +76,14 @@ TEST_F(AnalyticsManagerTest, EveryReportIsSentAtOnceAndLevelReportsAddAProgressi
   Manager().SendLevelFinish(0, "level 0", 1, "easy", 0, false, "normal", "classic", "win", 10, 100, 0, "");
   Manager().SendLevelFinish(1, "level 1", 2, "easy", 0, false, "normal", "classic", "lose", 10, 0, 0, "");
   Manager().SendLevelFinish(2, "level 2", 3, "easy", 0, false, "normal", "classic", "Win", 10, 100, 0, "");
-  EXPECT_EQ(analytics.calls, (std::vector<std::string>{
-                                 "event level_start", "send", "progression start level 0",  //
-                                 "event video_ads_available", "send",                       //
-                                 "event level_finish", "send", "progression complete level 0",
-                                 "event level_finish", "send", "progression fail level 1",
-                                 "event level_finish", "send", "progression fail level 2",  // exact "win" only
-                             }));
+  EXPECT_EQ(analytics.calls,
+            (std::vector<std::string>{
+                "event level_start", "send", "progression start level 0",  //
+                "event video_ads_available", "send",                       //
+                "event level_finish", "send", "progression complete level 0", "event level_finish", "send",
+                "progression fail level 1", "event level_finish", "send",
+                "progression fail level 2",  // exact "win" only
+            }));
 }
 
 TEST_F(AnalyticsManagerTest, ACopyInALaterSceneDestroysItselfAndStartsProgressionAgain) {
