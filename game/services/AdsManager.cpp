@@ -125,13 +125,12 @@ void AdsManager::LoadInterstitial() {
 }
 
 void AdsManager::ShowInterstitial() {
-  if (!sdk) return;
   isClickedInter = false;
-  bool ready = sdk->IsInterstitialReady(adUnitId);
+  bool ready = sdk && sdk->IsInterstitialReady(adUnitId);
   std::string connection = Connection();
   if (AnalyticsManager* a = Analytics())
     a->SendAdsAvailable("interstitial", "after_level", ready ? "success" : "not_available", connection);
-  if (sdk->IsInterstitialReady(adUnitId)) {
+  if (sdk && sdk->IsInterstitialReady(adUnitId)) {
     sdk->ShowInterstitial(adUnitId);
     if (AnalyticsManager* a = Analytics())
       a->SendAdsStart("interstitial", "after_level", "start", connection);

@@ -13,8 +13,8 @@ class AdMediation;
 /// scene destroys its own object at once.
 ///
 /// The SDK is the engine's AdMediation system; the SDK key and ad unit ids are the publisher's
-/// account values it was set up with (the ads settings file). Without an AdMediation system the
-/// manager does nothing.
+/// account values it was set up with (the ads settings file). Without an AdMediation system no
+/// advertisement is ever ready: nothing is loaded or shown, and the show requests report "not_available".
 class AdsManager : public Component {
   BY_COMPONENT("AdsManager")
 

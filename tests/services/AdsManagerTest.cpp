@@ -361,7 +361,7 @@ TEST_F(AdsManagerTest, ConnectionIsZeroWithoutReachability) {
   EXPECT_EQ(analytics.events[1].Text("connection"), "0");
 }
 
-TEST(AdsManagerWithoutSdk, DoesNothingAndSaysSo) {
+TEST(AdsManagerWithoutSdk, NeverHasAnAdvertisementAndSaysSo) {
   RecordingAnalytics analytics;
   Engine engine;
   LogCapture log;
@@ -374,6 +374,8 @@ TEST(AdsManagerWithoutSdk, DoesNothingAndSaysSo) {
   EXPECT_TRUE(log.Contains("no ad SDK"));
   EXPECT_EQ(log.Count("!!!!InitializeSdk"), 0);
   EXPECT_FALSE(AdsManager::Instance->Stat_RewardIsLoaded());
+  EXPECT_EQ(analytics.Results(), (std::vector<std::string>{"video_ads_available:not_available",
+                                                           "video_ads_available:not_available"}));
 }
 
 TEST_F(AdsManagerInLevelTest, EachKindOfReportCarriesItsOwnLevelFields) {
