@@ -3,6 +3,8 @@ function(brickyard_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
     -Wno-missing-field-initializers -ffp-contract=off)
+  # Nearly every file reaches nlohmann/json through the scene-file field declarations.
+  target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <functional> <memory> <string> <vector> <map>)
   if(BRICKYARD_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
