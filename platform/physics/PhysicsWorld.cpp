@@ -4,8 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/CapsuleMover.h"
+#include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
 namespace {
@@ -210,30 +215,31 @@ btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 positi
 
 BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
   std::string error;
+  const std::string body = desc.debugName.empty() ? "body" : "body of \"" + desc.debugName + "\"";
   Quaternion rotation = desc.rotation;
   if (!desc.position.IsFinite() || !NormaliseRotation(rotation)) {
-    Log::Error("Physics: body not created: its position or rotation is not finite");
+    Log::Error("Physics: " + body + " not created: its position or rotation is not finite");
     return kNoBody;
   }
   auto rec = std::make_unique<BodyRec>();
   rec->shape = BuildShape(desc.shape, rec->mesh, error);
   if (!rec->shape) {
-    Log::Error("Physics: body not created: " + error);
+    Log::Error("Physics: " + body + " not created: " + error);
     return kNoBody;
   }
   BodyMotion motion = desc.motion;
   if (motion == BodyMotion::Dynamic && desc.shape.type == ShapeType::TriangleMesh) {
-    Log::Error("Physics: a triangle mesh cannot be dynamic; the body is kinematic instead");
+    Log::Error("Physics: a triangle mesh cannot be dynamic; the " + body + " is kinematic instead");
     motion = BodyMotion::Kinematic;
   }
   float mass = desc.mass;
   if (!Finite(mass) || !(mass > 0)) {
-    if (motion == BodyMotion::Dynamic) Log::Error("Physics: body mass must be positive and finite; using 1");
+    if (motion == BodyMotion::Dynamic) Log::Error("Physics: " + body + ": mass must be positive and finite; using 1");
     mass = 1.0f;
   }
   int layer = desc.layer;
   if (!LayerCollisionMatrix::IsValidLayer(layer)) {
-    Log::Error("Physics: layer " + std::to_string(layer) + " is outside 0..31; using 0");
+    Log::Error("Physics: " + body + ": layer " + std::to_string(layer) + " is outside 0..31; using 0");
     layer = 0;
   }
 
@@ -506,8 +512,59 @@ void PhysicsWorld::Impl::Step(float dt) {
 // ---------------------------------------------------------------------------------------------
 // PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : impl(std::make_unique<Impl>()) {}
-PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld() : impl(std::make_unique<Impl>()), colliders(std::make_unique<ColliderRegistry>(*this)) {}
+PhysicsWorld::~PhysicsWorld() { colliders.reset(); }
+
+PhysicsWorld& PhysicsWorld::Of(Engine& engine) {
+  if (PhysicsWorld* w = engine.GetSystem<PhysicsWorld>()) return *w;
+  return *engine.AddSystem(std::make_unique<PhysicsWorld>());
+}
+
+void PhysicsWorld::FixedStep(Engine&, float dt) {
+  colliders->BeforeStep();
+  Step(dt);
+  colliders->AfterStep();
+}
+
+void PhysicsWorld::SceneLoaded(Engine& engine) {
+  const nlohmann::json settings = nlohmann::json::parse(engine.SceneSettings(), nullptr, false);
+  if (!settings.is_object() || !settings.contains("physics")) return;
+  const nlohmann::json& physics = settings["physics"];
+  if (!physics.is_object()) {
+    Log::Error("Physics: scene setting \"physics\" must be an object");
+    return;
+  }
+  if (physics.contains("gravity")) {
+    const auto& g = physics["gravity"];
+    if (g.is_array() && g.size() == 3 && g[0].is_number() && g[1].is_number() && g[2].is_number())
+      SetGravity({g[0].get<float>(), g[1].get<float>(), g[2].get<float>()});
+    else
+      Log::Error("Physics: scene setting \"physics.gravity\" must be three numbers");
+  }
+  for (int a = 0; a < 32; ++a)
+    for (int b = a; b < 32; ++b) IgnoreLayerCollision(a, b, false);
+  if (physics.contains("ignoreLayerCollisions")) {
+    const auto& list = physics["ignoreLayerCollisions"];
+    if (!list.is_array()) {
+      Log::Error("Physics: scene setting \"physics.ignoreLayerCollisions\" must be a list of layer pairs");
+      return;
+    }
+    for (const auto& pair : list) {
+      auto layerOf = [](const nlohmann::json& v) {
+        if (v.is_number_integer()) return v.get<int>();
+        if (v.is_string()) return Layers::NameToLayer(v.get<std::string>());
+        return -1;
+      };
+      const int a = pair.is_array() && pair.size() == 2 ? layerOf(pair[0]) : -1;
+      const int b = pair.is_array() && pair.size() == 2 ? layerOf(pair[1]) : -1;
+      if (a < 0 || b < 0 || a > 31 || b > 31) {
+        Log::Error("Physics: unknown layer pair " + pair.dump() + " in \"physics.ignoreLayerCollisions\"");
+        continue;
+      }
+      IgnoreLayerCollision(a, b, true);
+    }
+  }
+}
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) { return impl->Create(desc, false); }
 void PhysicsWorld::DestroyBody(BodyId id) {
@@ -650,6 +707,9 @@ void PhysicsWorld::SetUserPointer(BodyId id, void* userPointer) {
 
 void PhysicsWorld::SetPose(BodyId id, Vector3 position, Quaternion rotation) {
   if (BodyRec* rec = impl->Get(id)) impl->SetBulletPose(*rec, position, rotation, false);
+}
+void PhysicsWorld::TeleportPose(BodyId id, Vector3 position, Quaternion rotation) {
+  if (BodyRec* rec = impl->Get(id)) impl->SetBulletPose(*rec, position, rotation, true);
 }
 Vector3 PhysicsWorld::GetPosition(BodyId id) const {
   const BodyRec* rec = impl->Get(id);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/EngineSystem.h"
@@ -46,6 +47,7 @@ struct BodyDesc {
   bool useGravity = true;
   int layer = 0;  ///< [0, 31]
   void* userPointer = nullptr;
+  std::string debugName;  ///< names the body in error messages
 };
 
 enum class ContactKind { TriggerEnter, CollisionEnter };
@@ -70,6 +72,8 @@ struct ContactEvent {
 ///
 /// Events: after each step the touching pairs (contact distance <= contactOffset) are compared
 /// with the previous step's; each new pair gives one event, ordered by (a, b).
+class ColliderRegistry;
+
 class PhysicsWorld : public EngineSystem {
  public:
   PhysicsWorld();
@@ -109,6 +113,8 @@ class PhysicsWorld : public EngineSystem {
   /// Moves the body origin. Kinematic bodies travel there during the next step (they push what
   /// is in the way); static and dynamic bodies are placed at once.
   void SetPose(BodyId id, Vector3 position, Quaternion rotation);
+  /// Places the body at once without sweeping (no velocity from the jump).
+  void TeleportPose(BodyId id, Vector3 position, Quaternion rotation);
   Vector3 GetPosition(BodyId id) const;
   Quaternion GetRotation(BodyId id) const;
   /// Bumps whenever the body was moved by the simulation (dynamic bodies only).
@@ -161,10 +167,24 @@ class PhysicsWorld : public EngineSystem {
   int PairCount() const;
   uint64_t StepCount() const;
 
+  // --- engine system -------------------------------------------------------------------------
+  /// The engine's physics world, added on first use.
+  static PhysicsWorld& Of(Engine& engine);
+  /// Syncs the colliders' fields and transforms to their bodies, steps, writes dynamic poses
+  /// back to their objects, then sends OnTriggerEnter / OnCollisionEnter to the parts of both
+  /// objects of every new pair (ordered by body id).
+  void FixedStep(Engine& engine, float dt) override;
+  /// Applies the scene settings' "physics" entry when there is one: {"gravity": [x, y, z],
+  /// "ignoreLayerCollisions": [["BrickBuild", "Character"], ...]} (the matrix starts from all
+  /// layers colliding).
+  void SceneLoaded(Engine& engine) override;
+  ColliderRegistry& Colliders() { return *colliders; }
+
   class Impl;
   Impl& GetImpl() { return *impl; }
   const Impl& GetImpl() const { return *impl; }
 
  private:
   std::unique_ptr<Impl> impl;
+  std::unique_ptr<ColliderRegistry> colliders;  // destroyed first: it still talks to the world
 };

@@ -1,0 +1,66 @@
+#pragma once
+// Internal to platform/physics: ties enabled Collider parts to bodies of the PhysicsWorld.
+#include <memory>
+#include <vector>
+
+#include "platform/physics/Collider.h"
+
+class CharacterMover;
+struct Collision;
+
+/// Book-keeping of one enabled collider.
+struct ColliderEntry {
+  Collider* collider = nullptr;      ///< registered while enabled; removed before it dies
+  CharacterMover* mover = nullptr;   ///< set for character movers
+  BodyId body = kNoBody;             ///< kNoBody when its shape was rejected
+  size_t index = 0;                  ///< position in the registry's list
+  uint64_t version = 0;              ///< transform version last synced
+  bool fresh = true;                 ///< not stepped yet: its first move is a teleport
+  Vector3 scale{1, 1, 1};
+  ShapeKey key;
+  BodyMotion motion = BodyMotion::Static;
+  bool trigger = false;
+  int layer = 0;
+  bool useGravity = true;
+  float mass = 1.0f;
+};
+
+/// The colliders of a scene and their bodies: registers them while enabled, pushes edits of
+/// their fields and transforms to the world before each step, writes dynamic poses back after
+/// it and delivers the step's entry events to the parts of both objects.
+class ColliderRegistry {
+ public:
+  explicit ColliderRegistry(PhysicsWorld& world);
+  ~ColliderRegistry();
+  ColliderRegistry(const ColliderRegistry&) = delete;
+  ColliderRegistry& operator=(const ColliderRegistry&) = delete;
+
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+  /// Pushes this collider's fields and transform to its body now.
+  void Sync(Collider& collider);
+  /// Before a step: syncs every collider.
+  void BeforeStep();
+  /// After a step: writes dynamic poses back to their objects, then delivers the events.
+  void AfterStep();
+  /// A mover moved: its object follows.
+  void MoverMoved(CharacterMover& mover);
+
+  Collider* ColliderOf(BodyId id) const;
+  int Count() const { return static_cast<int>(entries.size()); }
+  static BodyId BodyOf(const ColliderEntry& e) { return e.body; }
+
+ private:
+  ColliderEntry* Find(BodyId id) const;
+  void Sync(ColliderEntry& e);
+  void CreateBody(ColliderEntry& e);
+  BodyMotion WantedMotion(Collider& c);
+  void WriteBack();
+  void Deliver();
+  Vector3 VelocityOf(const Collider& c) const;
+  Collision MakeCollision(Collider& receiver, Collider& other, Vector3 point, Vector3 normal) const;
+
+  PhysicsWorld& world;
+  std::vector<std::unique_ptr<ColliderEntry>> entries;
+  std::vector<ColliderEntry*> byBody;  ///< index = body id
+};

@@ -1,0 +1,29 @@
+#include "platform/physics/Physics.h"
+
+#include "platform/physics/ColliderRegistry.h"
+#include "platform/physics/PhysicsWorld.h"
+
+std::vector<Collider*> Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask,
+                                              bool includeTriggers) {
+  PhysicsWorld& world = PhysicsWorld::Of(engine);
+  std::vector<Collider*> out;
+  for (BodyId id : world.OverlapSphere(centre, radius, layerMask, includeTriggers))
+    if (Collider* c = world.Colliders().ColliderOf(id)) out.push_back(c);
+  return out;
+}
+
+bool Physics::CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask, bool includeTriggers) {
+  return !OverlapSphere(engine, centre, radius, layerMask, includeTriggers).empty();
+}
+
+void Physics::IgnoreLayerCollision(Engine& engine, int layerA, int layerB, bool ignore) {
+  PhysicsWorld::Of(engine).IgnoreLayerCollision(layerA, layerB, ignore);
+}
+
+bool Physics::GetIgnoreLayerCollision(Engine& engine, int layerA, int layerB) {
+  return PhysicsWorld::Of(engine).GetIgnoreLayerCollision(layerA, layerB);
+}
+
+void Physics::SetGravity(Engine& engine, Vector3 gravity) { PhysicsWorld::Of(engine).SetGravity(gravity); }
+
+Vector3 Physics::GetGravity(Engine& engine) { return PhysicsWorld::Of(engine).GetGravity(); }

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Vector3.h"
+#include "platform/physics/LayerMask.h"
+
+class Collider;
+class Engine;
+
+/// Scene-level physics queries and settings, on the engine's PhysicsWorld. Queries see bodies
+/// as of the last physics step, plus whatever movers and bodies were moved through physics since.
+class Physics {
+ public:
+  /// Enabled colliders touching or inside the sphere whose object's layer is in `layerMask`, in
+  /// creation order of their bodies.
+  static std::vector<Collider*> OverlapSphere(Engine& engine, Vector3 centre, float radius,
+                                              uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
+  /// Whether OverlapSphere would find anything.
+  static bool CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask = LayerMask::Everything,
+                          bool includeTriggers = true);
+  /// Pairs of ignored layers neither collide nor report. Takes effect at the next step.
+  static void IgnoreLayerCollision(Engine& engine, int layerA, int layerB, bool ignore = true);
+  static bool GetIgnoreLayerCollision(Engine& engine, int layerA, int layerB);
+  static void SetGravity(Engine& engine, Vector3 gravity);  ///< [units/s^2]
+  static Vector3 GetGravity(Engine& engine);
+};
