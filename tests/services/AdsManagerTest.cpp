@@ -366,7 +366,10 @@ TEST(AdsManagerWithoutSdk, NeverHasAnAdvertisementAndSaysSo) {
   Engine engine;
   LogCapture log;
   Log::SetMuted(true);
-  engine.LoadSceneBuiltBy("Level1", [](Engine& e) { e.CreateObject("Ads")->AddComponent<AdsManager>(); });
+  engine.LoadSceneBuiltBy("Level1", [](Engine& e) {
+    e.CreateObject("Analytics")->AddComponent<AnalyticsManager>();
+    e.CreateObject("Ads")->AddComponent<AdsManager>();
+  });
   engine.Simulate(1.0f);
   AdsManager::Instance->ShowInterstitial();
   AdsManager::Instance->ShowReward("p");
