@@ -4,6 +4,10 @@
 #include "platform/core/Log.h"
 #include "platform/physics/ColliderRegistry.h"
 
+CharacterMover::~CharacterMover() {
+  LeaveWorld();  // while the mover still exists (the base destructor runs after it is gone)
+}
+
 MoverSettings CharacterMover::Settings() const {
   MoverSettings s;
   s.radius = radius;

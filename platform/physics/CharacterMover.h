@@ -21,6 +21,8 @@ class CharacterMover : public Collider {
   float slopeLimit = 45.0f;  ///< [degrees]
   float skinWidth = 0.08f;   ///< [units]
 
+  ~CharacterMover() override;
+
   /// Moves by `motion` [units] and puts the object there; returns CollisionFlags.
   int Move(Vector3 motion);
   /// Touched walkable ground during the last Move.

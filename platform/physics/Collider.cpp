@@ -6,6 +6,10 @@
 
 Collider::~Collider() {
   // Normally OnDisable has already left the world; this covers parts deleted without hooks.
+  LeaveWorld();
+}
+
+void Collider::LeaveWorld() {
   if (world && entry) world->Colliders().Remove(*this);
 }
 
@@ -18,6 +22,4 @@ void Collider::OnEnable() {
   PhysicsWorld::Of(GetEngine()).Colliders().Add(*this);
 }
 
-void Collider::OnDisable() {
-  if (world && entry) world->Colliders().Remove(*this);
-}
+void Collider::OnDisable() { LeaveWorld(); }

@@ -49,6 +49,10 @@ class Collider : public Component {
   virtual ShapeDesc BuildShape(Vector3 lossyScale) const = 0;
   virtual ShapeKey Key() const = 0;
 
+ protected:
+  /// Removes the collider from the world (no-op when it is not in it).
+  void LeaveWorld();
+
  private:
   friend class ColliderRegistry;
   friend class RigidBody;

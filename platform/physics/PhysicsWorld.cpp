@@ -245,6 +245,7 @@ BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
 
   rec->id = static_cast<BodyId>(bodies.size() + 1);
   rec->userPointer = desc.userPointer;
+  rec->debugName = desc.debugName;
   rec->isMover = isMover;
   rec->motion = rec->wantMotion = motion;
   rec->trigger = rec->wantTrigger = desc.isTrigger && !isMover;
@@ -582,12 +583,13 @@ bool PhysicsWorld::SetShape(BodyId id, const ShapeDesc& desc) {
   std::string error;
   std::unique_ptr<btTriangleMesh> mesh;
   auto shape = BuildShape(desc, mesh, error);
+  const std::string what = rec->debugName.empty() ? "shape" : "shape of \"" + rec->debugName + "\"";
   if (!shape) {
-    Log::Error("Physics: shape not changed: " + error);
+    Log::Error("Physics: " + what + " not changed: " + error);
     return false;
   }
   if (desc.type == ShapeType::TriangleMesh && rec->wantMotion == BodyMotion::Dynamic) {
-    Log::Error("Physics: shape not changed: a triangle mesh cannot be dynamic");
+    Log::Error("Physics: " + what + " not changed: a triangle mesh cannot be dynamic");
     return false;
   }
   const Vector3 position = GetPosition(id);

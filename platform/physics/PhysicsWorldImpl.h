@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/physics/LayerCollisionMatrix.h"
@@ -21,6 +22,7 @@ inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q
 struct BodyRec {
   BodyId id = kNoBody;
   void* userPointer = nullptr;
+  std::string debugName;
   bool isMover = false;
   CapsuleMover* mover = nullptr;
 

@@ -2,7 +2,9 @@
 // switches through the public fields, removal on disable and destroy, scene files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ class Recorder : public Component {
     collisions.push_back(c);
   }
   int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+  static void Describe(TypeBuilder<Recorder>&) {}
 };
 
 /// Moves its object's mover the way the player's movement does: a horizontal step, then the
@@ -168,8 +171,11 @@ TEST_F(PhysicsParts, RestingBrickMadeLooseFallsOnACharacterAndBothHearOfIt) {
   EXPECT_LT(brick->transform->GetPosition().y, 2.3f) << "the object follows its falling body";
   EXPECT_EQ(Log(brick).Count("C:Character"), 1);
   EXPECT_EQ(Log(character).Count("C:Brick"), 1);
-  for (const Collision& c : Log(brick).collisions)
-    if (c.gameObject == character) EXPECT_GT(c.normal.y, 0.3f) << "the character is below";
+  for (const Collision& c : Log(brick).collisions) {
+    if (c.gameObject == character) {
+      EXPECT_GT(c.normal.y, 0.3f) << "the character is below";
+    }
+  }
   // Settled loose bricks read a small squared speed, and can be made resting again.
   engine.Simulate(3.0f);
   auto* rb = brick->GetComponent<RigidBody>();
@@ -185,17 +191,17 @@ TEST_F(PhysicsParts, RestingBrickMadeLooseFallsOnACharacterAndBothHearOfIt) {
 TEST_F(PhysicsParts, CarriedBrickFollowsItsParentIntoATriggerVolume) {
   Floor();
   GameObject* character = Character("Character", {0, 0, 0}, {4, 0, 0});
-  GameObject* carried = Brick("Carried", {0, 1.2f, -0.4f}, true, character->transform);
+  GameObject* carried = Brick("Carried", {0, 2.6f, 0}, true, character->transform);  // above the head
   GameObject* zone = engine.CreateObject("Zone");
   zone->transform->SetPosition({5, 1, 0});
   auto* box = zone->AddComponent<BoxCollider>();
   box->size = {2, 2, 2};
   box->isTrigger = true;
   zone->AddComponent<Recorder>();
-  GameObject* solid = engine.CreateObject("Solid");  // a kinematic capsule crossing the carried brick's path
-  solid->transform->SetPosition({3, 1.2f, -0.4f});
+  GameObject* solid = engine.CreateObject("Solid");  // a small kinematic ball in the carried brick's path
+  solid->transform->SetPosition({3, 2.6f, 0});
   solid->AddComponent<RigidBody>()->isKinematic = true;
-  solid->AddComponent<CapsuleCollider>()->radius = 0.1f;
+  solid->AddComponent<SphereCollider>()->radius = 0.1f;
   solid->AddComponent<Recorder>();
   engine.Simulate(2.0f);
   EXPECT_NEAR(carried->transform->GetPosition().x, character->transform->GetPosition().x, 1e-4f);
@@ -244,7 +250,7 @@ TEST_F(PhysicsParts, ExplosionRightAfterMakingBlocksLoosePushesThemOut) {
   GameObject* site = engine.CreateObject("Site");
   std::vector<GameObject*> blocks;
   for (int i = 0; i < 6; ++i) blocks.push_back(Brick("Block", {-0.75f + 0.3f * i, 0.15f, 0.5f}, true, site->transform));
-  GameObject* far = Brick("Far", {30, 0.15f, 0}, false);
+  GameObject* far = Brick("Far", {15, 0.15f, 0}, false);
   engine.Simulate(3.0f);
   const Vector3 farRest = far->transform->GetPosition();
   for (GameObject* b : blocks) {
@@ -252,7 +258,7 @@ TEST_F(PhysicsParts, ExplosionRightAfterMakingBlocksLoosePushesThemOut) {
     b->GetComponent<BoxCollider>()->isTrigger = false;
     b->GetComponent<RigidBody>()->AddExplosionForce(500, site->transform->GetPosition(), 50);
   }
-  far->GetComponent<RigidBody>()->AddExplosionForce(500, site->transform->GetPosition(), 20);
+  far->GetComponent<RigidBody>()->AddExplosionForce(500, site->transform->GetPosition(), 10);  // out of reach
   engine.Simulate(0.5f);
   for (GameObject* b : blocks) EXPECT_GT(b->transform->GetPosition().z, 1.5f);
   EXPECT_EQ(far->transform->GetPosition(), farRest);
@@ -355,17 +361,25 @@ TEST_F(PhysicsSceneFiles, LoadsPartsAndLayerSettings) {
   EXPECT_TRUE(Physics::GetIgnoreLayerCollision(engine, LayerMask::NameToLayer("Ground"), LayerMask::NameToLayer("BrickBuild")));
 }
 
-TEST_F(PhysicsSceneFiles, DegenerateColliderIsLoggedAndRetriedWhenFixed) {
+TEST_F(PhysicsSceneFiles, DegenerateShapesAreLoggedOnceAndTakenWhenFixed) {
   LogCapture log;
-  GameObject* o = engine.CreateObject("Flat");
-  o->AddComponent<BoxCollider>()->size = {1, 0, 1};
-  EXPECT_TRUE(log.Contains("body of \"Flat\" not created"));
-  EXPECT_EQ(o->GetComponent<BoxCollider>()->GetBodyId(), kNoBody);
+  engine.LoadSceneFile(Write(R"({"objects": [
+      {"name": "Flat", "components": [{"type": "BoxCollider", "size": [1, 0, 1]}]},
+      {"name": "Ball", "position": [5, 0, 0], "components": [{"type": "SphereCollider", "radius": 0.5}]}]})"));
+  auto* flat = engine.FindByName("Flat")->GetComponent<BoxCollider>();
+  auto* ball = engine.FindByName("Ball")->GetComponent<SphereCollider>();
+  EXPECT_EQ(log.Count(LogLevel::Error, "Physics: body of \"Flat\" not created: box size must be positive and finite"), 1);
+  EXPECT_EQ(flat->GetBodyId(), kNoBody);
+  ball->radius = -1;  // a body that exists keeps its last good shape
+  engine.Simulate(0.2f);
+  EXPECT_EQ(log.Lines().size(), 2u) << "each fault is logged once, not every step";
+  EXPECT_TRUE(log.Contains("shape of \"Ball\" not changed"));
+  EXPECT_EQ(Physics::OverlapSphere(engine, {5.4f, 0, 0}, 0.01f).size(), 1u);
+  flat->size = {1, 1, 1};
+  ball->radius = 1;
   engine.Simulate(0.1f);
-  EXPECT_EQ(log.Lines().size(), 1u) << "logged once, not every step";
-  o->GetComponent<BoxCollider>()->size = {1, 1, 1};
-  engine.Simulate(0.1f);
-  EXPECT_NE(o->GetComponent<BoxCollider>()->GetBodyId(), kNoBody);
+  EXPECT_NE(flat->GetBodyId(), kNoBody);
+  EXPECT_EQ(Physics::OverlapSphere(engine, {5.9f, 0, 0}, 0.01f).size(), 1u);
 }
 
 }  // namespace
