@@ -192,7 +192,7 @@ void GameWindow::AddOverlays(DrawList& list) const {
     UiDraw& title = list.AddText("PAUSED", at + glm::vec2(0, 70), {box.x, 150}, 120.0f, {0.2f, 0.45f, 0.95f, 1.0f});
     title.shadowOffset = {0, 6};
     title.shadowColor = {0.1f, 0.2f, 0.5f, 0.25f};
-    list.AddText("Press P or Esc to resume", at + glm::vec2(0, 250), {box.x, 80}, 44.0f, {0.35f, 0.4f, 0.5f, 1.0f});
+    list.AddText("Tap, P or Esc to resume", at + glm::vec2(0, 250), {box.x, 80}, 44.0f, {0.35f, 0.4f, 0.5f, 1.0f});
   }
   if (audio.Muted()) {
     UiDraw& badge = list.AddText("MUTED", {canvas.size.x - 260, 30}, {230, 60}, 40.0f, white, UiAlign::Right);
@@ -243,14 +243,29 @@ bool GameWindow::SaveScreenshot(const std::string& path) {
 
 bool GameWindow::PollEvents(Engine& engine) {
   struct Forward : RawInputListener {
+    GameWindow& window;
     Engine& engine;
-    const ScreenLayout& layout;
-    ScreenInputRouter& router;
-    Forward(Engine& e, const ScreenLayout& l, ScreenInputRouter& r) : engine(e), layout(l), router(r) {}
-    void OnRawInput(const RawInputEvent& ev) override { router.Route(engine, layout, ev); }
-  } forward(engine, scene.Layout(), router);
+    Forward(GameWindow& w, Engine& e) : window(w), engine(e) {}
+    void OnRawInput(const RawInputEvent& ev) override {
+      bool pointer = ev.type == RawInputEvent::Type::PointerDown || ev.type == RawInputEvent::Type::PointerMove ||
+                     ev.type == RawInputEvent::Type::PointerUp;
+      if (pointer && window.userPaused && ev.type == RawInputEvent::Type::PointerDown) {
+        // A tap on the pause screen resumes; that press does not reach the game.
+        window.resumeRequested = true;
+        window.swallowPress = true;
+        return;
+      }
+      if (pointer && (window.swallowPress || window.userPaused)) {
+        if (ev.type == RawInputEvent::Type::PointerUp) window.swallowPress = false;
+        return;
+      }
+      window.router.Route(engine, window.scene.Layout(), ev);
+    }
+  } forward(*this, engine);
   bool wasPaused = Paused();
   bool open = PollEvents(&forward);
+  if (resumeRequested) userPaused = false;
+  resumeRequested = false;
   if (!wasPaused && Paused()) router.ReleaseAll(engine, scene.Layout());
   return open;
 }

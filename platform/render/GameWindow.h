@@ -100,6 +100,8 @@ class GameWindow {
   DrawList sceneList;
   bool userPaused = false, minimised = false, unfocused = false, showStats = false, fullscreen = false;
   bool quit = false;
+  bool resumeRequested = false;  ///< a tap on the pause screen; resume after this poll
+  bool swallowPress = false;     ///< the rest of that press (moves, release) stays away from the game
   OverlayCounters overlay;
   uint64_t startCounter = 0, lastFrameCounter = 0;
   double frameMs = 0.0;

@@ -33,7 +33,7 @@ glm::vec3 ParticleSystem::RandomUnit() {
   return {r * std::cos(a), z, r * std::sin(a)};
 }
 
-void ParticleSystem::Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count) {
+void ParticleSystem::Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count, float lifetime) {
   if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return;
   count = std::clamp(count, 0, 1000);
   for (int i = 0; i < count && particles.size() < kMaxParticles; ++i) {
@@ -51,7 +51,8 @@ void ParticleSystem::Burst(BurstKind kind, const glm::vec3& position, const glm:
         p.velocity = glm::normalize(dir) * Range(4.0f, 9.0f);
         p.size = Range(0.05f, 0.09f);
         p.life = Range(0.25f, 0.55f);
-        p.color = glm::mix(glm::vec4(1.0f, 0.95f, 0.55f, 1), glm::vec4(1.0f, 0.6f, 0.15f, 1), Random01());
+        p.color = glm::mix(color, glm::mix(glm::vec4(1.0f, 0.97f, 0.75f, 1), glm::vec4(1.0f, 0.55f, 0.1f, 1), Random01()),
+                           0.45f);
         break;
       case BurstKind::Debris:
         dir.y = std::fabs(dir.y) + 0.4f;
@@ -75,6 +76,7 @@ void ParticleSystem::Burst(BurstKind kind, const glm::vec3& position, const glm:
         p.life = Range(0.5f, 0.8f);
         break;
     }
+    if (lifetime > 0.0f && std::isfinite(lifetime)) p.life = std::min(lifetime, 30.0f) * Range(0.6f, 1.0f);
     particles.push_back(p);
   }
 }
@@ -156,7 +158,7 @@ void ParticleSystem::AppendTo(DrawList& list) const {
         float s = p.size * (0.6f + 0.9f * std::sqrt(t));
         m = glm::scale(m, glm::vec3(s));
         glm::vec4 c = glm::mix(glm::vec4(1.0f), p.color, 0.25f);
-        c.a = 0.85f * (1.0f - t);
+        c.a = 0.9f * (1.0f - t * t);
         MeshDraw& d = list.AddMesh(MeshKind::Sphere, m, c, glm::vec4(glm::vec3(c) * 0.85f, c.a));
         d.castShadow = false;
         break;

@@ -15,8 +15,9 @@ class ParticleSystem {
  public:
   explicit ParticleSystem(uint32_t seed = 12345u);
 
-  /// Starts a burst of `count` particles at `position`; `color` tints debris and puffs.
-  void Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count);
+  /// Starts a burst of `count` particles at `position` tinted by `color`; `lifetime` [s] is how long
+  /// the longest-lived particle lasts (0 or less: the kind's own).
+  void Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count, float lifetime = 0.0f);
   /// Advances every particle by `dt` [s] and drops the expired ones.
   void Update(float dt);
   /// Adds one mesh per live particle.

@@ -285,6 +285,8 @@ void Renderer::Present(int windowPixelWidth, int windowPixelHeight) const {
   frame.BlitToWindow(windowPixelWidth, windowPixelHeight);
 }
 
+void Renderer::WaitIdle() const { glFinish(); }
+
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
   if (!frame.Valid()) return false;
   width = frame.Width();

@@ -50,6 +50,8 @@ class Renderer {
   void Render(const DrawList& list, int pixelWidth, int pixelHeight);
   /// Copies the last frame into the window's framebuffer.
   void Present(int windowPixelWidth, int windowPixelHeight) const;
+  /// Blocks until the GPU has finished every submitted command (benchmarks).
+  void WaitIdle() const;
   /// Last frame as RGBA rows, top row first.
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
 

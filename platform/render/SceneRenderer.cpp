@@ -229,15 +229,21 @@ void SceneRenderer::AddBursts(Engine& engine) {
       if (found != seenBursts.end() && found->second.Get() == c.get()) continue;
       seenBursts[c.get()] = Ref<Component>(c.get());
       Json f = FieldsAsJson(*c);
-      std::string kind = f.value("kind", std::string("sparks"));
-      int count = f.value("count", 24);
+      auto number = [&f](const char* key, double fallback) {
+        return f.contains(key) && f[key].is_number() ? f[key].get<double>() : fallback;
+      };
+      std::string kind = f.contains("kind") && f["kind"].is_string() ? f["kind"].get<std::string>() : "sparks";
+      int count = static_cast<int>(std::clamp(number("count", 24.0), 0.0, 1000.0));
       glm::vec4 color(1.0f);
       if (f.contains("color") && f["color"].is_array() && f["color"].size() == 4) {
-        for (int i = 0; i < 4; ++i) color[i] = f["color"][static_cast<size_t>(i)].get<float>();
+        for (int i = 0; i < 4; ++i) {
+          const Json& v = f["color"][static_cast<size_t>(i)];
+          color[i] = v.is_number() ? v.get<float>() : 1.0f;
+        }
       }
+      float lifetime = static_cast<float>(number("lifetime", 0.0));
       glm::vec3 at(WorldMatrix(o->transform)[3]);
-      particles.Burst(BurstKindOf(kind), at, color, count);
-      if (kind == "sparks" || kind == "debris") particles.Burst(BurstKind::Puff, at, color, std::max(3, count / 4));
+      particles.Burst(BurstKindOf(kind), at, color, count, lifetime);
       newBursts.push_back(kind);
     }
   }
