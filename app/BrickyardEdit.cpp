@@ -262,6 +262,39 @@ void CheckSceneLoads(const Json& doc, const std::string& file, const std::string
   }
 }
 
+// --- angles ---------------------------------------------------------------------------------------
+
+/// Rotations are stored as quaternions and written back as Euler angles, which wobble in the last
+/// float bits (180 comes back as 180.00002). Written angles are rounded to 1/1000 degree, in
+/// [0, 360), so that loading and saving a file again gives the same text.
+double TidyAngle(double a) {
+  double r = std::round(a * 1000.0) / 1000.0;
+  r = std::fmod(r, 360.0);
+  if (r < 0) r += 360.0;
+  if (r >= 360.0 - 5e-4) r = 0.0;
+  return r == 0.0 ? 0.0 : r;  // no -0
+}
+
+void TidyTriple(Json& v) {
+  if (!v.is_array() || v.size() != 3) return;
+  for (auto& x : v)
+    if (x.is_number()) x = TidyAngle(x.get<double>());
+}
+
+/// An object node and its children: their rotations and the slot rotations of Build parts.
+void TidyAngles(Json& object) {
+  if (!object.is_object()) return;
+  if (object.contains("rotation")) TidyTriple(object["rotation"]);
+  if (object.contains("components") && object["components"].is_array())
+    for (auto& c : object["components"])
+      if (c.is_object() && c.value("type", "") == Build::kTypeName && c.contains("buildBlocks") &&
+          c["buildBlocks"].is_array())
+        for (auto& slot : c["buildBlocks"])
+          if (slot.is_object() && slot.contains("rot")) TidyTriple(slot["rot"]);
+  if (object.contains("children") && object["children"].is_array())
+    for (auto& child : object["children"]) TidyAngles(child);
+}
+
 // --- fill ----------------------------------------------------------------------------------------
 
 struct FillResult {
@@ -291,6 +324,7 @@ FillResult FillTemplate(const Json& root, const std::string& file, const std::st
   }
   r.layers = static_cast<int>(heights.size());
   r.root = SceneFile::SaveTree(*site);
+  TidyAngles(r.root);
   return r;
 }
 
@@ -422,6 +456,7 @@ int CommandSlice(const std::vector<std::string>& args, const std::string& assets
     child["position"] = FieldCodec<Vector3>::Save(o->transform->GetLocalPosition(), sc);
     child["rotation"] = FieldCodec<Quaternion>::Save(o->transform->GetLocalRotation(), sc);
     child["scale"] = FieldCodec<Vector3>::Save(o->transform->GetLocalScale(), sc);
+    TidyAngles(child);
     (*node)["children"].push_back(child);
     refs.push_back(Json{{"ref", id}});
   }
@@ -833,6 +868,9 @@ Json BuildTemplateJson(const BuildingSource& src) {
     Json fx = Json::array();
     for (auto& id : fxIds) fx.push_back({{"ref", id}});
     anim["fx"] = fx;
+    // The landmark's animation controller is an Animator among the root's parts.
+    for (auto& part : src.parts)
+      if (part.at("type") == "Animator") anim["animator"] = {{"ref", "site"}};
     comps.push_back(anim);
   }
 
