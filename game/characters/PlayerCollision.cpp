@@ -3,10 +3,11 @@
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/EffectsManager.h"
 #include "platform/core/GameObject.h"
+#include "platform/physics/Collision.h"
 
-// interim: the physics parts (Collision) are not in the tree yet; the contact reaches Bump once
-// they are.
-void PlayerCollision::OnCollisionEnter(const Collision& /*collision*/) {}
+void PlayerCollision::OnCollisionEnter(const Collision& collision) {
+  if (collision.gameObject) Bump(*collision.gameObject);
+}
 
 void PlayerCollision::Bump(GameObject& other) {
   PlayerInventory* own = GetComponent<PlayerInventory>();

@@ -8,6 +8,7 @@
 #include "game/match/UIManager.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Joystick.h"
+#include "platform/physics/CharacterMover.h"
 #include "platform/physics/PhysicsWorld.h"
 
 void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
@@ -85,11 +86,8 @@ void PlayerController::Lose() {
   if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->Lose();
 }
 
-// interim: the character mover part is not in the tree yet; until it is, the character is placed
-// directly (no collisions).
-void PlayerController::LookUpMover() {}
+void PlayerController::LookUpMover() { _controller = GetComponent<CharacterMover>(); }
 
 void PlayerController::MoveBy(Vector3 motion) {
-  if (!motion.IsFinite()) return;
-  transform->SetPosition(transform->GetPosition() + motion);
+  if (CharacterMover* mover = _controller.Get()) mover->Move(motion);
 }

@@ -36,6 +36,11 @@
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshSource.h"
 #include "platform/navigation/NavigationComponents.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterMover.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/RigidBody.h"
 
 namespace characters_test {
 
@@ -73,7 +78,11 @@ class Arena {
   GameObject* camera = nullptr;
   /// Extra brick parts appended to the field's brick template (e.g. a collider).
   nlohmann::json brickParts = nlohmann::json::array();
-  Vector2 fieldSize{8, 8};
+  /// When set, the field uses this brick template instead of the bare one.
+  std::shared_ptr<Template> brickTemplate;
+  /// When set, every plot gets a build site from this template (level start-up places them).
+  std::shared_ptr<Template> siteTemplate;
+  Vector2 fieldSize{12, 12};
   Vector3 fieldPosition{0, 0, 0};
   Vector3 floorSize{40, 1, 40};
 
@@ -82,6 +91,7 @@ class Arena {
     RegisterCoreComponents(r);
     RegisterAnimationComponents(r);
     RegisterNavigationComponents(r);
+    RegisterPhysicsComponents(r);
     RegisterBricksComponents(r);
     RegisterBuildingComponents(r);
     RegisterMatchComponents(r);
@@ -114,18 +124,21 @@ class Arena {
       parts.push_back({{"type", "MeshRenderer"}, {"mesh", "brick"}});
       for (auto& p : brickParts) parts.push_back(p);
       parts.push_back({{"type", "Brick"}});
-      field->_brickPrefab = Tpl({{"name", "Brick"}, {"components", parts}}, "templates/test_char_brick.tpl.json");
+      field->_brickPrefab = brickTemplate ? brickTemplate
+                                          : Tpl({{"name", "Brick"}, {"components", parts}}, "templates/test_char_brick.tpl.json");
       GameObject* floor = en.CreateObject("Floor");
       floor->layer = Layers::Ground;
       floor->transform->SetPosition({0, -0.5f, 0});
       auto* src = floor->AddComponent<NavMeshSource>();
       src->walkable = true;
       src->size = floorSize;
+      floor->AddComponent<BoxCollider>()->size = floorSize;
       camera = en.CreateObject("Main Camera");
       camera->tag = "MainCamera";
       camera->AddComponent<Camera>();
       camera->transform->SetPosition({0, 12, -10});
       level = en.CreateObject("Level")->AddComponent<LevelController>();
+      if (siteTemplate) level->prefabBuilds = {siteTemplate};
       for (auto& [c, pos] : plots) {
         GameObject* spawn = en.CreateObject("Plot");
         spawn->transform->SetPosition(pos);
@@ -140,6 +153,7 @@ class Arena {
   PlayerInventory* AddCharacter(const std::string& name, Color color, int playerId, Vector3 position) {
     GameObject* o = e.CreateObject(name);
     o->transform->SetPosition(position);
+    o->layer = Layers::Character;
     auto* body = o->AddComponent<MeshRenderer>();
     body->mesh = "character";
     body->SetMaterial(Material::Create(name + "Body", color));
@@ -161,6 +175,8 @@ class Arena {
 
   PlayerController* AddPlayer(Vector3 position, Color color = kBlue) {
     PlayerInventory* inv = AddCharacter("Player", color, 0, position);
+    auto* mover = inv->gameObject->AddComponent<CharacterMover>();
+    mover->center = {0, 1, 0};
     auto* pc = inv->gameObject->AddComponent<PlayerController>();
     pc->_speed = 5.0f;
     pc->_animator = ModelAnimator(*inv);
@@ -172,6 +188,9 @@ class Arena {
 
   EnemyController* AddEnemy(const std::string& name, Color color, int playerId, Vector3 position) {
     PlayerInventory* inv = AddCharacter(name, color, playerId, position);
+    // The agent walks the object; a kinematic capsule lets triggers and other bodies see it.
+    inv->gameObject->AddComponent<RigidBody>()->isKinematic = true;
+    inv->gameObject->AddComponent<CapsuleCollider>()->center = {0, 1, 0};
     auto* agent = inv->gameObject->AddComponent<NavMeshAgent>();
     agent->speed = 4.0f;
     agent->acceleration = 20.0f;
@@ -192,6 +211,18 @@ class Arena {
       if (!b) return;
       field->PickUpBrick(b, &inv);
     }
+  }
+
+  /// A build site template: a trigger volume over the plot and `slots` block slots in a column.
+  static std::shared_ptr<Template> MakeSiteTemplate(int slots) {
+    nlohmann::json blocks = nlohmann::json::array();
+    for (int i = 0; i < slots; ++i) blocks.push_back({{"pos", {0, 0.2 + 0.4 * i, 0}}, {"rot", {0, 0, 0}}});
+    return Tpl({{"name", "Site"},
+                {"layer", "Trigger"},
+                {"components",
+                 {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {3, 3, 3}}, {"center", {0, 1.5, 0}}},
+                  {{"type", "Build"}, {"buildBlocks", blocks}}}}},
+               "templates/test_site.tpl.json");
   }
 
   int CountNamed(const std::string& name) const {

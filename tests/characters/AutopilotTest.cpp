@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "CharactersArena.h"
+#include "game/building/Build.h"
+#include "game/characters/Autopilot.h"
+#include "platform/input/Joystick.h"
+
+using namespace characters_test;
+
+namespace {
+
+/// A whole level made in code: four characters (the player's steered by the autopilot), four build
+/// sites, a field, two obstacles placed on it and walls round the arena.
+struct Match {
+  Arena arena;
+  PlayerController* player = nullptr;
+  Autopilot* pilot = nullptr;
+  std::vector<EnemyController*> enemies;
+
+  explicit Match(uint64_t seed) : arena(seed) {
+    arena.fieldSize = {14, 14};
+    arena.floorSize = {36, 1, 36};
+    arena.brickTemplate = arena.e.assets.LoadTemplate("templates/brick.tpl.json");
+    arena.siteTemplate = Arena::MakeSiteTemplate(40);
+    const std::vector<std::pair<Color, Vector3>> plots = {
+        {kBlue, {-12, 0, -12}}, {kRed, {12, 0, -12}}, {kGreen, {12, 0, 12}}, {kYellow, {-12, 0, 12}}};
+    arena.Load(plots, [&](Engine& en) {
+      player = arena.AddPlayer({-9, 0, -9}, kBlue);
+      player->_speed = 5.0f;
+      pilot = player->gameObject->AddComponent<Autopilot>();
+      const Color colours[] = {kRed, kGreen, kYellow};
+      const Vector3 starts[] = {{9, 0, -9}, {9, 0, 9}, {-9, 0, 9}};
+      for (int i = 0; i < 3; ++i) {
+        EnemyController* e = arena.AddEnemy("Enemy" + std::to_string(i + 1), colours[i], i + 1, starts[i]);
+        e->GetComponent<NavMeshAgent>()->speed = 4.5f;
+        enemies.push_back(e);
+      }
+      for (int i = 0; i < 2; ++i) {
+        GameObject* rock = en.CreateObject("Rock");
+        rock->tag = "Obstacle";
+        rock->layer = Layers::Obstacle;
+        rock->AddComponent<BoxCollider>()->size = {1.2f, 1.5f, 1.2f};
+        rock->AddComponent<NavMeshSource>()->size = {1.2f, 1.5f, 1.2f};
+        rock->AddComponent<ObstaclePosition>();
+      }
+      const float half = 18.0f;
+      const Vector3 walls[][2] = {{{0, 1, half}, {36, 2, 1}}, {{0, 1, -half}, {36, 2, 1}},
+                                  {{half, 1, 0}, {1, 2, 36}}, {{-half, 1, 0}, {1, 2, 36}}};
+      for (auto& w : walls) {
+        GameObject* wall = en.CreateObject("Wall");
+        wall->transform->SetPosition(w[0]);
+        wall->AddComponent<BoxCollider>()->size = w[1];
+        wall->AddComponent<NavMeshSource>()->size = w[1];
+      }
+    });
+  }
+
+  /// Plays until the level's end is reported or `seconds` pass; returns "win", "lose" or "".
+  std::string Play(float seconds) {
+    arena.e.Step();
+    arena.ui->isStart = true;
+    for (int i = 0; i < static_cast<int>(seconds * 60) && !arena.level->IsFinishReported(); ++i) arena.e.Step();
+    return arena.level->Result();
+  }
+};
+
+}  // namespace
+
+TEST(Autopilot, PlaysALevelToItsEndThroughTheJoystickOnly) {
+  Match m(3);
+  m.Play(0.0f);
+  const int delivered0 = m.player->GetComponent<PlayerInventory>()->countBricks;
+  std::string result = m.Play(400.0f);
+  EXPECT_TRUE(result == "win" || result == "lose") << "the level did not end";
+  EXPECT_TRUE(Joystick::Of(m.arena.e).IsProgrammatic());
+  EXPECT_GT(m.player->GetComponent<PlayerInventory>()->countBricks, delivered0);
+}
+
+// Twenty seeded levels; prints the autopilot's win rate. Slow: run it on demand with
+// --gtest_also_run_disabled_tests --gtest_filter=Autopilot.DISABLED_WinRate*
+TEST(Autopilot, DISABLED_WinRateOverTwentySeededLevels) {
+  int wins = 0, losses = 0, unfinished = 0;
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    Match m(seed);
+    std::string r = m.Play(600.0f);
+    (r == "win" ? wins : r == "lose" ? losses : unfinished) += 1;
+    std::printf("seed %2llu: %s after %.0f s, delivered %d\n", static_cast<unsigned long long>(seed),
+                r.empty() ? "unfinished" : r.c_str(), m.arena.e.time.time,
+                m.player->GetComponent<PlayerInventory>()->countBricks);
+  }
+  std::printf("autopilot: %d wins, %d losses, %d unfinished of 20 (win rate %.0f %%)\n", wins, losses, unfinished,
+              100.0 * wins / 20.0);
+  EXPECT_GT(wins, 0);
+  EXPECT_GT(losses, 0);
+}
