@@ -12,7 +12,7 @@
 #include "platform/core/Mathf.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshSettings.h"
-#include "platform/navigation/NavMeshSource.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace {
 // Positions closer than this are the same place: a world position read back from a transform can
@@ -67,24 +67,17 @@ NavigationSystem& NavigationSystem::Of(Engine& engine) {
   return *s;
 }
 
-void NavigationSystem::SceneLoaded(Engine& engine) { Rebuild(engine); }
+void NavigationSystem::SceneLoaded(Engine& engine) {
+  lastChangeRebuild = -1e30;
+  Rebuild(engine);
+}
 
 bool NavigationSystem::Rebuild(Engine& engine) {
   dirty = false;
-  sources.clear();
   NavMeshGeometry geometry;
-  for (GameObject* o : engine.Objects()) {
-    if (!o || o->IsDestroyed() || o->IsPendingDestroy() || !o->ActiveInHierarchy()) continue;
-    for (NavMeshSource* s : o->GetComponents<NavMeshSource>()) {
-      if (!s->IsEnabled()) continue;
-      if (s->walkable) {
-        geometry.AddWalkableBox(s->WorldCorners());
-      } else {
-        geometry.AddObstacleBox(s->WorldCorners());
-      }
-      sources.push_back({Ref<NavMeshSource>(s), s->transform->Version(), s->walkable, s->center, s->size});
-    }
-  }
+  sources = NavSourceCollector::Collect(engine, &geometry);
+  PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>();
+  bodyCount = physics ? physics->BodyCount() : -1;
   if (sources.empty() && agents.empty()) {
     if (mesh.IsBuilt()) mesh.Clear();
     return false;
@@ -98,19 +91,30 @@ bool NavigationSystem::Rebuild(Engine& engine) {
   return built;
 }
 
-bool NavigationSystem::SourcesChanged() const {
-  for (const SourceStamp& stamp : sources) {
-    NavMeshSource* s = stamp.source.Get();
-    if (!s || s->transform->Version() != stamp.version || s->walkable != stamp.walkable || s->center != stamp.center ||
-        s->size != stamp.size) {
-      return true;
-    }
-  }
-  return false;
+bool NavigationSystem::SceneChanged(Engine& engine) {
+  if (dirty || NavSourceCollector::AnyChanged(sources)) return true;
+  // New colliders show up as new physics bodies; only then is the whole scene looked through.
+  PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>();
+  int bodies = physics ? physics->BodyCount() : -1;
+  if (bodies == bodyCount) return false;
+  bodyCount = bodies;
+  return !(NavSourceCollector::Collect(engine, nullptr) == sources);
 }
 
 void NavigationSystem::Frame(Engine& engine, float dt) {
-  if (dirty || SourcesChanged()) Rebuild(engine);
+  if (SceneChanged(engine)) {
+    double now = engine.time.unscaledTime;
+    if (now - lastChangeRebuild >= kMinRebuildInterval) {
+      lastChangeRebuild = now;
+      Rebuild(engine);
+    } else {
+      dirty = true;
+      if (!warnedRebuilds) {
+        Log::Warning("Navigation geometry keeps changing; the navmesh is rebuilt at most every 0.25 s");
+        warnedRebuilds = true;
+      }
+    }
+  }
   if (agents.empty()) return;
 
   // Take in what the game changed since the last frame: moved or turned objects, new settings.

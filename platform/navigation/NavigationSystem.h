@@ -7,17 +7,21 @@
 #include "platform/core/Vector3.h"
 #include "platform/navigation/NavCrowd.h"
 #include "platform/navigation/NavMesh.h"
+#include "platform/navigation/NavSourceCollector.h"
 
 class Engine;
 class NavMeshAgent;
-class NavMeshSource;
 
-/// The scene's navigation: builds the mesh from the scene's NavMeshSource boxes when a scene loads
-/// (settings from NavMeshSettings, else the scene settings' "navigation" entry, else defaults),
-/// rebuilds it when a source appears, disappears or moves, and every frame advances the crowd and
-/// moves each agent's object.
+/// The scene's navigation: builds the mesh from the scene's static geometry when a scene loads
+/// (what counts: NavSourceCollector; settings from NavMeshSettings, else the scene settings'
+/// "navigation" entry, else defaults), rebuilds it when a source appears, disappears or moves, and
+/// every frame advances the crowd and moves each agent's object. The first rebuild after a change
+/// happens in that frame; a source that keeps moving rebuilds at most every kMinRebuildInterval.
 class NavigationSystem : public EngineSystem {
  public:
+  /// Shortest time between two rebuilds caused by changes in the scene [s, unscaled].
+  static constexpr double kMinRebuildInterval = 0.25;
+
   /// The engine's navigation system, added on first use.
   static NavigationSystem& Of(Engine& engine);
 
@@ -42,17 +46,14 @@ class NavigationSystem : public EngineSystem {
   void PlaceObject(NavMeshAgent& agent);
 
  private:
-  struct SourceStamp {
-    Ref<NavMeshSource> source;
-    uint64_t version = 0;
-    bool walkable = false;
-    Vector3 center, size;
-  };
-  bool SourcesChanged() const;
+  bool SceneChanged(Engine& engine);
 
   NavMesh mesh;    // declared before the crowd, which points into it
   NavCrowd crowd;
   std::vector<NavMeshAgent*> agents;  // registered on enable, removed on disable
-  std::vector<SourceStamp> sources;   // what the current mesh was built from
+  std::vector<NavSourceEntry> sources;  // what the current mesh was built from
+  int bodyCount = -1;                   // physics bodies at the last look; a change means a rescan
+  double lastChangeRebuild = -1e30;     // [s, unscaled]
+  bool warnedRebuilds = false;
   bool dirty = true;
 };

@@ -1,0 +1,119 @@
+#include "platform/navigation/NavSourceCollector.h"
+
+#include <optional>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Layers.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshSource.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CharacterMover.h"
+#include "platform/physics/MeshCollider.h"
+
+namespace {
+
+bool Usable(const Component& c) { return c.IsActiveAndEnabled(); }
+
+/// The first solid box or mesh collider of an object.
+Collider* SolidShapeOf(const GameObject& o) {
+  for (Collider* c : o.GetComponents<Collider>()) {
+    if (!Usable(*c) || c->isTrigger) continue;
+    if (dynamic_cast<BoxCollider*>(c) || dynamic_cast<MeshCollider*>(c)) return c;
+  }
+  return nullptr;
+}
+
+bool LayerNeverCarves(int layer) {
+  return layer == Layers::Character || layer == Layers::Brick || layer == Layers::BrickBuild;
+}
+
+/// A collider that is navigation geometry by itself (object without a NavMeshSource).
+bool IsStaticSource(const Collider& c) {
+  const GameObject& o = *c.gameObject;
+  if (!Usable(c) || c.isTrigger || c.GetAttachedRigidbody() || LayerNeverCarves(o.layer)) return false;
+  if (!dynamic_cast<const BoxCollider*>(&c) && !dynamic_cast<const MeshCollider*>(&c)) return false;
+  return !o.GetComponent<NavMeshAgent>() && !o.GetComponent<CharacterMover>();
+}
+
+void AddShape(const Collider& c, bool walkable, NavMeshGeometry& g) {
+  const Transform& t = *c.transform;
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    BoxCorners corners = NavMeshGeometry::AxisAlignedBox(box->center, box->size);
+    for (Vector3& p : corners) p = t.TransformPoint(p);
+    walkable ? g.AddWalkableBox(corners) : g.AddObstacleBox(corners);
+  } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+    ShapeDesc shape = mesh->BuildShape(Vector3::One());  // local, centre applied
+    for (Vector3& p : shape.vertices) p = t.TransformPoint(p);
+    walkable ? g.AddWalkableTriangles(shape.vertices, shape.indices)
+             : g.AddObstacleTriangles(shape.vertices, shape.indices);
+  }
+}
+
+void AddSourceBox(const NavMeshSource& s, NavMeshGeometry& g) {
+  BoxCorners corners = s.WorldCorners();
+  s.walkable ? g.AddWalkableBox(corners) : g.AddObstacleBox(corners);
+}
+
+ShapeKey BoxKey(Vector3 center, Vector3 size) {
+  ShapeKey k;
+  k.type = ShapeType::Box;
+  k.center = center;
+  k.size = size;
+  return k;
+}
+
+NavSourceEntry EntryFor(NavMeshSource& s) {
+  Collider* c = SolidShapeOf(*s.gameObject);
+  return {Ref<Component>(&s), s.transform->Version(), s.gameObject->layer, s.walkable,
+          c ? c->Key() : BoxKey(s.center, s.size)};
+}
+
+NavSourceEntry EntryFor(Collider& c) {
+  return {Ref<Component>(&c), c.transform->Version(), c.gameObject->layer, c.gameObject->layer == Layers::Ground,
+          c.Key()};
+}
+
+/// What the part looks like now, if it is still a source.
+std::optional<NavSourceEntry> Current(Component* part) {
+  if (!part || !Usable(*part)) return std::nullopt;
+  if (auto* s = dynamic_cast<NavMeshSource*>(part)) return EntryFor(*s);
+  if (auto* c = dynamic_cast<Collider*>(part); c && IsStaticSource(*c) && !c->GetComponent<NavMeshSource>()) {
+    return EntryFor(*c);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<NavSourceEntry> NavSourceCollector::Collect(const Engine& engine, NavMeshGeometry* geometry) {
+  std::vector<NavSourceEntry> entries;
+  for (GameObject* o : engine.Objects()) {
+    if (!o || o->IsDestroyed() || o->IsPendingDestroy() || !o->ActiveInHierarchy()) continue;
+    std::vector<NavMeshSource*> sources = o->GetComponents<NavMeshSource>();
+    for (NavMeshSource* s : sources) {
+      if (!Usable(*s)) continue;
+      entries.push_back(EntryFor(*s));
+      if (!geometry) continue;
+      if (Collider* c = SolidShapeOf(*o)) {
+        AddShape(*c, s->walkable, *geometry);
+      } else {
+        AddSourceBox(*s, *geometry);
+      }
+    }
+    if (!sources.empty()) continue;  // even a disabled source keeps the colliders out
+    for (Collider* c : o->GetComponents<Collider>()) {
+      if (!IsStaticSource(*c)) continue;
+      entries.push_back(EntryFor(*c));
+      if (geometry) AddShape(*c, entries.back().walkable, *geometry);
+    }
+  }
+  return entries;
+}
+
+bool NavSourceCollector::AnyChanged(const std::vector<NavSourceEntry>& entries) {
+  for (const NavSourceEntry& e : entries) {
+    std::optional<NavSourceEntry> now = Current(e.part.Get());
+    if (!now || !(*now == e)) return true;
+  }
+  return false;
+}

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "NavTestArena.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Log.h"
+#include "platform/navigation/NavMeshAgent.h"
+#include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavigationSystem.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/RigidBody.h"
+
+namespace {
+
+GameObject* BoxObject(Engine& e, const char* name, int layer, Vector3 position, Vector3 size) {
+  GameObject* o = e.CreateObject(name);
+  o->layer = layer;
+  o->transform->SetPosition(position);
+  o->AddComponent<BoxCollider>()->size = size;
+  return o;
+}
+
+/// Creates a wall with a static collider before the first frame, as level set-up places build sites.
+class PlaceWallOnStart : public Component {
+  BY_COMPONENT("PlaceWallOnStart")
+
+ public:
+  void Start() override { BoxObject(GetEngine(), "Site", Layers::Building, {0, 1, 0}, {1, 2, 20}); }
+  static void Describe(TypeBuilder<PlaceWallOnStart>&) {}
+};
+
+/// Slides its object along x every frame.
+class Slide : public Component {
+  BY_COMPONENT("Slide")
+
+ public:
+  void Update() override { transform->SetPosition(transform->GetPosition() + Vector3{0.01f, 0, 0}); }
+  static void Describe(TypeBuilder<Slide>&) {}
+};
+
+class NavSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetMuted(true);
+    NavigationSystem::Of(engine);  // as the game sets it up: colliders alone do not create it
+  }
+  void TearDown() override { Log::SetMuted(false); }
+
+  /// How far the floor keeps from `center` along x, probing from there.
+  float ClearanceX(Vector3 center) {
+    Vector3 p;
+    EXPECT_TRUE(NavigationSystem::Of(engine).Mesh().FindNearestPoint(center, p));
+    return std::fabs(p.x - center.x);
+  }
+
+  Engine engine;
+};
+
+TEST_F(NavSourceTest, StaticCollidersBecomeFloorAndObstacles) {
+  engine.LoadSceneBuiltBy("Arena", [](Engine& e) {
+    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    BoxObject(e, "Wall", Layers::Default, {0, 1, 0}, {1, 2, 20});
+    // None of these may carve: a moving body, a trigger, a collectable brick.
+    BoxObject(e, "Crate", Layers::Default, {-10, 0.5f, 0}, {1, 1, 1})->AddComponent<RigidBody>()->isKinematic = true;
+    BoxObject(e, "Zone", Layers::Trigger, {10, 1, 0}, {4, 2, 4})->GetComponent<BoxCollider>()->isTrigger = true;
+    BoxObject(e, "Brick", Layers::Brick, {-10, 0.2f, 10}, {0.5f, 0.4f, 1});
+    // A separate mesh floor on the Ground layer beside the arena.
+    GameObject* stage = e.CreateObject("Stage");
+    stage->layer = Layers::Ground;
+    stage->transform->SetPosition({45, 0, 0});
+    stage->AddComponent<MeshCollider>()->mesh = "plane";
+  });
+  NavMesh& mesh = NavigationSystem::Of(engine).Mesh();
+  ASSERT_TRUE(mesh.IsBuilt());
+  EXPECT_GT(ClearanceX({0, 0, 0}), 0.85f);  // the wall carves
+  for (Vector3 spot : {Vector3{-10, 0, 0}, Vector3{10, 0, 0}, Vector3{-10, 0, 10}}) {
+    EXPECT_LT(ClearanceX(spot), 0.05f) << "carved at " << spot.x << "," << spot.z;
+  }
+  Vector3 p;
+  EXPECT_TRUE(mesh.FindNearestPoint({45, 0.5f, 0}, p));
+  EXPECT_NEAR(p.x, 45.0f, 0.05f);
+}
+
+TEST_F(NavSourceTest, SourcePartReadsItsObjectsBoxColliderAndADisabledOneExcludesIt) {
+  engine.LoadSceneBuiltBy("Arena", [](Engine& e) {
+    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    // Not on the Ground layer, but marked walkable: a raised deck from its collider's box.
+    GameObject* deck = BoxObject(e, "Deck", Layers::Building, {40, 0.5f, 0}, {1, 1, 1});
+    deck->GetComponent<BoxCollider>()->size = {10, 1, 10};
+    NavMeshSource* walk = deck->AddComponent<NavMeshSource>();
+    walk->walkable = true;
+    walk->size = {1, 1, 1};  // ignored: the collider's box wins
+    // A wall kept out of navigation by a disabled source.
+    GameObject* ghost = BoxObject(e, "Ghost", Layers::Default, {0, 1, 0}, {1, 2, 20});
+    ghost->AddComponent<NavMeshSource>()->SetEnabled(false);
+  });
+  NavMesh& mesh = NavigationSystem::Of(engine).Mesh();
+  Vector3 p;
+  ASSERT_TRUE(mesh.FindNearestPoint({43, 1, 3}, p));
+  EXPECT_NEAR(p.y, 1.0f, 0.15f);
+  EXPECT_NEAR(p.x, 43.0f, 0.05f);
+  EXPECT_LT(ClearanceX({0, 0, 0}), 0.05f);
+}
+
+TEST_F(NavSourceTest, ColliderPlacedBeforeTheFirstFrameIsCarved) {
+  NavMeshAgent* agent = nullptr;
+  engine.LoadSceneBuiltBy("Arena", [&](Engine& e) {
+    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    e.CreateObject("LevelSetup")->AddComponent<PlaceWallOnStart>();
+    GameObject* o = e.CreateObject("Opponent");
+    o->transform->SetPosition({-10, 0, 0});
+    agent = o->AddComponent<NavMeshAgent>();
+  });
+  engine.Step();
+  engine.Step();
+  agent->SetDestination({10, 0, 0});
+  for (int i = 0; i < 60 && !agent->HasPath(); ++i) engine.Step();
+  EXPECT_GT(agent->RemainingDistance(), 27.0f);
+}
+
+TEST_F(NavSourceTest, ASourceThatKeepsMovingRebuildsAtMostFourTimesASecond) {
+  LogCapture log;
+  engine.LoadSceneBuiltBy("Arena", [](Engine& e) {
+    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    BoxObject(e, "Gate", Layers::Default, {0, 1, 0}, {1, 2, 4})->AddComponent<Slide>();
+  });
+  NavMesh& mesh = NavigationSystem::Of(engine).Mesh();
+  uint32_t before = mesh.Version();
+  engine.Simulate(1.0f);
+  uint32_t rebuilds = mesh.Version() - before;
+  EXPECT_GE(rebuilds, 3u);
+  EXPECT_LE(rebuilds, 5u);
+  EXPECT_TRUE(log.Contains("rebuilt at most"));
+}
+
+}  // namespace
