@@ -3,8 +3,30 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "game/bricks/BricksComponents.h"
+#include "game/building/BuildingComponents.h"
+#include "game/characters/CharactersComponents.h"
+#include "game/match/MatchComponents.h"
+#include "game/persistence/Data_LoaderController.h"
+#include "game/services/ServicesComponents.h"
+#include "platform/animation/AnimationComponents.h"
+#include "platform/animation/AnimationSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/Joystick.h"
+#include "platform/navigation/NavigationComponents.h"
+#include "platform/navigation/NavigationSystem.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/sdk/AdSettings.h"
+#include "platform/sdk/HouseAdNetwork.h"
+#include "platform/sdk/LocalEventAnalytics.h"
+#include "platform/sdk/LocalProgressionAnalytics.h"
+#include "platform/storage/DataDirectory.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/ui/UiComponents.h"
+#include "platform/ui/UiSystem.h"
 
 #ifndef BRICKYARD_ASSETS_DIR
 #define BRICKYARD_ASSETS_DIR "assets"
@@ -14,7 +36,16 @@ void GameSetup::RegisterAllComponents() {
   static bool done = false;
   if (done) return;
   done = true;
-  ComponentRegistry::Global();  // core parts register themselves
+  ComponentRegistry& r = ComponentRegistry::Global();  // core parts register themselves
+  RegisterUiComponents(r);
+  RegisterPhysicsComponents(r);
+  RegisterNavigationComponents(r);
+  RegisterAnimationComponents(r);
+  RegisterBricksComponents(r);
+  RegisterBuildingComponents(r);
+  RegisterCharactersComponents(r);
+  RegisterMatchComponents(r);
+  RegisterServicesComponents(r);
 }
 
 std::unique_ptr<Engine> GameSetup::CreateEngine(const Options& options) {
@@ -27,8 +58,43 @@ std::unique_ptr<Engine> GameSetup::CreateEngine(const Options& options) {
   }
   uint64_t seed = options.seed;
   engine->runSeed = seed;
-  if (seed == 0)
-    seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  if (seed == 0) seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   engine->random.InitState(seed);
+
+  InputSystem::Of(*engine);
+  Joystick::Of(*engine);
+  UiSystem::Of(*engine);
+  engine->AddSystem(std::make_unique<PhysicsWorld>());
+  NavigationSystem::Of(*engine);
+  AnimationSystem::Of(*engine);
+  std::string dataDir = options.dataDir;
+  AdSettings settings = AdSettings::Load(engine->assets.Resolve("config/ads.json"),
+                                         dataDir.empty() ? std::string() : dataDir + "/ads.json");
+  engine->AddSystem<AdMediation>(std::make_unique<HouseAdNetwork>(std::move(settings)));
   return engine;
+}
+
+bool GameSetup::OpenData(const std::string& dataDirOverride, std::string& error) {
+  dataDir = DataDirectory::Prepare(dataDirOverride, error);
+  if (dataDir.empty()) return false;
+  store = PreferenceStore::Open(dataDir, error);
+  if (!store) return false;
+  Data_LoaderController::Attach(store.get());
+  Data_LoaderController::Init();
+  events = std::make_unique<LocalEventAnalytics>(dataDir);
+  progression = std::make_unique<LocalProgressionAnalytics>(dataDir);
+  EventAnalytics::SetInstance(events.get());
+  ProgressionAnalytics::SetInstance(progression.get());
+  return true;
+}
+
+GameSetup::GameSetup() = default;
+
+GameSetup::~GameSetup() {
+  if (events) {
+    events->SendBufferedEvents();
+    EventAnalytics::SetInstance(nullptr);
+  }
+  if (progression) ProgressionAnalytics::SetInstance(nullptr);
+  Data_LoaderController::Attach(nullptr);
 }

@@ -5,8 +5,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/AnalyticsSummary.h"
 #include "app/CommandLine.h"
 #include "app/GameSetup.h"
+#include "app/MatchRunner.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneFile.h"
@@ -15,6 +17,8 @@
 #ifndef BRICKYARD_VERSION
 #define BRICKYARD_VERSION "0.0.0"
 #endif
+
+int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl);
 
 namespace {
 
@@ -45,16 +49,22 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
   return true;
 }
 
-/// --scene FILE --run-seconds S [--dump OUT]: loads any scene file, runs it headless, saves it.
+/// --scene FILE --run-seconds S [--dump OUT]: loads any scene file, runs it headless (with the
+/// scripted taps and axes), saves it.
 int RunSceneFile(const CommandLine& cl) {
   GameSetup::Options opts;
   opts.seed = cl.seed.value_or(1);
   auto engine = GameSetup::CreateEngine(opts);
   try {
-    std::string file = std::filesystem::absolute(cl.scene).string();
-    engine->LoadSceneFile(file);
+    CommandLine scripted = cl;
+    scripted.scene = std::filesystem::absolute(cl.scene).string();
+    MatchRunner runner(*engine, scripted);
+    runner.Begin();
     double seconds = cl.runSeconds.value_or(0);
-    while (engine->time.time + 1e-9 < seconds) engine->Step();
+    while (engine->time.time + 1e-9 < seconds) {
+      engine->Step();
+      runner.AfterFrame();
+    }
   } catch (const SceneFileError& e) {
     std::fprintf(stderr, "brickyard: %s\n", e.what());
     return 2;
@@ -67,6 +77,33 @@ int RunSceneFile(const CommandLine& cl) {
     }
   }
   return 0;
+}
+
+/// The game: "Level1" level after level, in a window or headless.
+int RunGame(const CommandLine& cl) {
+  GameSetup setup;
+  std::string error;
+  if (!setup.OpenData(cl.dataDir, error)) {
+    std::fprintf(stderr, "brickyard: %s\n", error.c_str());
+    return 1;
+  }
+  GameSetup::Options opts;
+  opts.seed = cl.seed.value_or(0);
+  opts.dataDir = setup.DataDir();
+  opts.headless = cl.headless;
+  auto engine = GameSetup::CreateEngine(opts);
+  CommandLine run = cl;
+  if (cl.headless && !run.levels && !run.runSeconds) run.levels = 1;
+  MatchRunner runner(*engine, run);
+  if (cl.headless) {
+    try {
+      return runner.RunHeadless();
+    } catch (const SceneFileError& e) {
+      std::fprintf(stderr, "brickyard: %s\n", e.what());
+      return 2;
+    }
+  }
+  return RunWindow(*engine, runner, run);
 }
 
 }  // namespace
@@ -87,10 +124,16 @@ int main(int argc, char** argv) {
     std::printf("brickyard %s\n", BRICKYARD_VERSION);
     return 0;
   }
+  if (cl.subcommand == "analytics") {
+    if (cl.subcommandArgs.size() != 1) {
+      std::fprintf(stderr, "usage: brickyard analytics <data dir>\n");
+      return 2;
+    }
+    return PrintAnalyticsSummary(cl.subcommandArgs[0], std::cout, std::cerr);
+  }
   try {
-    if (!cl.scene.empty()) return RunSceneFile(cl);
-    std::fprintf(stderr, "brickyard: the arena scene is not available in this build yet\n");
-    return 0;
+    if (!cl.scene.empty() && !cl.autoplay && !cl.levels) return RunSceneFile(cl);
+    return RunGame(cl);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brickyard: %s\n", e.what());
     return 1;

@@ -1,0 +1,161 @@
+#include "app/MatchRunner.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "game/bricks/PlayerInventory.h"
+#include "game/characters/Autopilot.h"
+#include "game/characters/PlayerController.h"
+#include "game/match/LevelController.h"
+#include "game/match/UIManager.h"
+#include "game/persistence/Data_LoaderController.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/Joystick.h"
+#include "platform/sdk/AdMediation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/UiSystem.h"
+
+namespace {
+// How long the autopilot waits before its first tap, and before pressing the end screen's button [s].
+constexpr double kTapDelay = 0.5;
+constexpr double kEndScreenDelay = 1.0;
+// Centre of the reference canvas, where a scripted tap lands.
+constexpr Vector2 kScreenCentre{540, 960};
+}  // namespace
+
+MatchRunner::MatchRunner(Engine& e, const CommandLine& o) : engine(e), options(o) {
+  engine.sceneLoaded.Add([this](const std::string&) { OnSceneLoaded(); });
+}
+
+void MatchRunner::Begin() {
+  std::string file = options.scene.empty() ? engine.ScenePath("Level1") : options.scene;
+  engine.LoadSceneFile(file, options.scene.empty() ? "Level1" : "");
+}
+
+void MatchRunner::OnSceneLoaded() {
+  levelLoadTime = engine.time.time;
+  shownLevel = Data_LoaderController::GetInt("level");
+  tapped = false;
+  finished = false;
+  endPressed = false;
+  endScreenPressAt = -1;
+  result.clear();
+  winner.reset();
+  rounds = 0;
+  seconds = 0;
+  delivered.fill(0);
+  dropouts.clear();
+  if (options.autoplay) {
+    for (PlayerController* pc : engine.FindObjectsOfType<PlayerController>())
+      if (!pc->gameObject->GetComponent<Autopilot>()) pc->gameObject->AddComponent<Autopilot>();
+  }
+}
+
+void MatchRunner::PressPrimary() {
+  InputSystem& in = InputSystem::Of(engine);
+  in.PointerDown(PointerDevice::Mouse, kScreenCentre);
+  in.PointerUp(PointerDevice::Mouse, kScreenCentre);
+}
+
+void MatchRunner::UpdateScriptedInput() {
+  double t = engine.time.time;
+  while (nextTap < options.tapTimes.size() && options.tapTimes[nextTap] <= t + 1e-9) {
+    PressPrimary();
+    ++nextTap;
+  }
+  const CommandLine::AxesAt* current = nullptr;
+  for (const auto& a : options.axes)
+    if (a.time <= t + 1e-9) current = &a;
+  if (current) Joystick::Of(engine).SetProgrammatic(current->horizontal, current->vertical);
+}
+
+void MatchRunner::PressEndScreenButton() {
+  for (Button* b : engine.FindObjectsOfType<Button>()) {
+    if (b->method != "LoadLevel" || !b->IsActiveAndEnabled()) continue;
+    Vector2 c = UiSystem::CentreOf(*b);
+    InputSystem& in = InputSystem::Of(engine);
+    in.PointerDown(PointerDevice::Touchscreen, c);
+    in.PointerUp(PointerDevice::Touchscreen, c);
+    return;
+  }
+}
+
+void MatchRunner::WatchLevel() {
+  LevelController* lc = LevelController::Instance.Get();
+  UIManager* ui = UIManager::Instance.Get();
+  if (!lc || !ui) return;
+  templateIndex = lc->indexBuild - 1;
+  for (PlayerInventory* p : engine.FindObjectsOfType<PlayerInventory>())
+    if (p->playerId >= 0 && p->playerId < 4) delivered[static_cast<size_t>(p->playerId)] = p->countBricks;
+  rounds = lc->roundsCompleted;
+  dropouts = lc->dropouts;
+
+  AdMediation* ads = engine.GetSystem<AdMediation>();
+  bool overlay = ads && ads->Overlay().showing;
+  if (overlay && options.autoplay && ads->Overlay().CanClose()) ads->PressClose();
+
+  if (!ui->isStart && options.autoplay && !overlay && !tapped && engine.time.time - levelLoadTime >= kTapDelay) {
+    tapped = true;
+    PressPrimary();
+  }
+
+  bool endShown = (ui->win && ui->win->ActiveInHierarchy()) || (ui->lose && ui->lose->ActiveInHierarchy());
+  if (!finished && endShown) {
+    finished = true;
+    finishTime = engine.time.time;
+    result = ui->win && ui->win->ActiveInHierarchy() ? "win" : "lose";
+    if (result == "win") {
+      winner = 0;
+    } else if (lc->players.size() == 1 && lc->players[0]) {
+      winner = lc->players[0]->playerId;
+    }
+    seconds = ui->startTime >= 0 ? finishTime - ui->startTime : 0;
+    lastLine = LevelLine();
+    std::printf("%s\n", lastLine.c_str());
+    std::fflush(stdout);
+    ++levelsFinished;
+    endScreenPressAt = finishTime + kEndScreenDelay;
+  }
+  if (finished && options.autoplay && !endPressed && engine.time.time >= endScreenPressAt) {
+    endPressed = true;
+    if (!options.levels || levelsFinished < *options.levels) PressEndScreenButton();
+  }
+}
+
+std::string MatchRunner::LevelLine() const {
+  nlohmann::json j = nlohmann::json::object();
+  j["level"] = shownLevel;
+  j["template"] = templateIndex;
+  j["result"] = result;
+  j["winner"] = winner ? nlohmann::json(*winner) : nlohmann::json(nullptr);
+  j["rounds"] = rounds;
+  j["seconds"] = std::round(seconds * 1000.0) / 1000.0;
+  j["delivered"] = delivered;
+  j["dropouts"] = dropouts;
+  return j.dump();
+}
+
+std::optional<int> MatchRunner::AfterFrame() {
+  UpdateScriptedInput();
+  WatchLevel();
+  if (options.levels && levelsFinished >= *options.levels && engine.time.time >= finishTime + kEndScreenDelay) return 0;
+  if (options.runSeconds && engine.time.time + 1e-9 >= *options.runSeconds) return 0;
+  if (options.maxSeconds && !finished && engine.time.time - levelLoadTime > *options.maxSeconds) {
+    std::fprintf(stderr, "brickyard: level %d did not finish within %.0f s of game time\n", shownLevel,
+                 *options.maxSeconds);
+    return 3;
+  }
+  return std::nullopt;
+}
+
+int MatchRunner::RunHeadless() {
+  Begin();
+  while (true) {
+    engine.Step();
+    if (auto code = AfterFrame()) return *code;
+  }
+}
