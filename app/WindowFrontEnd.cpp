@@ -1,13 +1,57 @@
-// The windowed front end. Builds without the renderer fall back to the headless runner.
+// The windowed front end: real-time frames, the window's input, rendering, screenshots.
+#include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/MatchRunner.h"
 #include "platform/core/Engine.h"
 
+#ifdef BRICKYARD_HAS_RENDER
+#include "platform/render/GameWindow.h"
+#endif
+
 int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl) {
+#ifdef BRICKYARD_HAS_RENDER
+  std::string error;
+  WindowOptions wo;
+  auto window = GameWindow::Open(wo, &error);
+  if (!window) {
+    std::fprintf(stderr, "brickyard: no window (%s); running headless\n", error.c_str());
+    return runner.RunHeadless();
+  }
+  runner.Begin();
+  auto last = std::chrono::steady_clock::now();
+  int frames = 0;
+  while (window->PollEvents(engine)) {
+    auto now = std::chrono::steady_clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    if (dt > 0.1f) dt = 0.1f;  // after a stall, slow down rather than jump
+    if (!cl.screenshot.empty()) dt = Engine::kHeadlessFrame;  // screenshots replay frame for frame
+    if (!window->Paused()) {
+      engine.Frame(dt);
+      if (auto code = runner.AfterFrame()) {
+        if (!cl.screenshot.empty()) {
+          window->RenderScene(engine);
+          window->SaveScreenshot(cl.screenshot);
+        }
+        return *code;
+      }
+    }
+    window->RenderScene(engine);
+    ++frames;
+    if (!cl.screenshot.empty() && cl.frames && frames >= *cl.frames) {
+      bool ok = window->SaveScreenshot(cl.screenshot);
+      if (!ok) std::fprintf(stderr, "brickyard: cannot write %s\n", cl.screenshot.c_str());
+      return ok ? 0 : 1;
+    }
+  }
+  return 0;
+#else
   (void)engine;
   (void)cl;
   std::fprintf(stderr, "brickyard: this build has no window; running headless\n");
   return runner.RunHeadless();
+#endif
 }
