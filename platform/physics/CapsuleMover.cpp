@@ -352,6 +352,7 @@ int CapsuleMover::Move(Vector3 motion) {
     lastFlags = CollisionFlags::None;
     return lastFlags;
   }
+  world->GetImpl().FlushAdds();
   const Vector3 up = Vector3::Up();
   const float skin = settings.skinWidth;
   const Vector3 start = position;

@@ -168,10 +168,7 @@ PhysicsWorld::Impl::~Impl() {
   for (CapsuleMover* m : movers) m->WorldGone();
   movers.clear();
   for (auto& rec : bodies)
-    if (rec && rec->inWorld) {
-      world.removeCollisionObject(rec->body.get());
-      rec->inWorld = false;
-    }
+    if (rec) RemoveFromWorld(*rec);
 }
 
 BodyRec* PhysicsWorld::Impl::Get(BodyId id) const {
@@ -285,27 +282,68 @@ void PhysicsWorld::Impl::Destroy(BodyId id) {
 }
 
 void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
-  if (rec.inWorld) return;
+  if (rec.inWorld || rec.addQueued) return;
   btRigidBody* b = rec.body.get();
   if (rec.motion == BodyMotion::Dynamic) {
     world.addRigidBody(b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     b->forceActivationState(ACTIVE_TAG);
     b->setDeactivationTime(0);
+    rec.inWorld = true;
   } else {
-    // Static and kinematic bodies stay out of Bullet's rigid-body list: no per-step integration
-    // or deactivation bookkeeping, and asleep except in steps in which they move. They are awake
-    // in their first step so that what they were created inside is found.
-    world.addCollisionObject(b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    b->forceActivationState(ISLAND_SLEEPING);
-    rec.kinematicAwake = false;
-    MarkMoved(rec);
+    rec.addQueued = true;
+    queuedAdds.push_back(rec.id);
   }
-  rec.inWorld = true;
+}
+
+void PhysicsWorld::Impl::FlushAdds() {
+  if (queuedAdds.empty()) return;
+  std::vector<BodyId> ids;
+  ids.swap(queuedAdds);
+  // A fixed scramble of the ids: deterministic, and far from the row-by-row order of a field.
+  auto scramble = [](BodyId id) {
+    uint64_t z = id + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  std::sort(ids.begin(), ids.end(), [&](BodyId x, BodyId y) { return scramble(x) < scramble(y); });
+  int added = 0;
+  for (BodyId id : ids) {
+    BodyRec* rec = Get(id);
+    if (!rec || !rec->addQueued) continue;
+    rec->addQueued = false;
+    btRigidBody* b = rec->body.get();
+    // Static and kinematic bodies live in the broadphase only, not in Bullet's object list: the
+    // world's per-object passes of every step (bounding boxes, kinematic velocities, islands)
+    // never visit them, so a resting body costs nothing per step. Their pairs, queries and
+    // contacts work as for listed objects; moving them, their velocities and their sleep are
+    // handled here. They are awake in their first step so that what they were created inside is
+    // found.
+    btVector3 lo, hi;
+    b->getCollisionShape()->getAabb(b->getWorldTransform(), lo, hi);
+    b->setBroadphaseHandle(broadphase.createProxy(lo, hi, b->getCollisionShape()->getShapeType(), b,
+                                                  btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter,
+                                                  &dispatcher));
+    b->forceActivationState(ISLAND_SLEEPING);
+    rec->kinematicAwake = false;
+    rec->inWorld = true;
+    MarkMoved(*rec);
+    ++added;
+  }
+  if (added >= 256) broadphase.RebalanceResting();
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& rec) {
+  rec.addQueued = false;
   if (!rec.inWorld) return;
-  world.removeCollisionObject(rec.body.get());
+  btRigidBody* b = rec.body.get();
+  if (rec.motion == BodyMotion::Dynamic) {
+    world.removeRigidBody(b);
+  } else if (btBroadphaseProxy* proxy = b->getBroadphaseHandle()) {
+    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+    broadphase.destroyProxy(proxy, &dispatcher);
+    b->setBroadphaseHandle(nullptr);
+  }
   rec.inWorld = false;
   rec.kinematicAwake = false;
 }
@@ -404,6 +442,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     if (rec->enabled) AddToWorld(*rec);
   }
   queuedChanges.clear();
+  FlushAdds();
 
   // Static and kinematic bodies are awake only in steps in which they move.
   std::vector<BodyId> stillAwake;
@@ -412,7 +451,17 @@ void PhysicsWorld::Impl::Step(float dt) {
     if (!rec) continue;
     rec->kinematicMoved = false;
     if (!rec->inWorld || rec->motion == BodyMotion::Dynamic) continue;
-    rec->body->forceActivationState(ACTIVE_TAG);
+    btRigidBody& b = *rec->body;
+    b.forceActivationState(ACTIVE_TAG);
+    if (rec->motion == BodyMotion::Kinematic) {
+      // It sweeps from its last-step pose to the new one during this step: that is its velocity
+      // (what dynamic bodies it pushes feel).
+      btVector3 linear, angular;
+      btTransformUtil::calculateVelocity(b.getInterpolationWorldTransform(), b.getWorldTransform(), dt, linear, angular);
+      b.setLinearVelocity(linear);
+      b.setAngularVelocity(angular);
+      b.setInterpolationWorldTransform(b.getWorldTransform());
+    }
     if (!rec->kinematicAwake) {
       rec->kinematicAwake = true;
       awakeKinematic.push_back(id);
@@ -594,7 +643,7 @@ bool PhysicsWorld::SetShape(BodyId id, const ShapeDesc& desc) {
   }
   const Vector3 position = GetPosition(id);
   const Quaternion rotation = GetRotation(id);
-  const bool wasInWorld = rec->inWorld;
+  const bool wasInWorld = rec->inWorld || rec->addQueued;
   impl->RemoveFromWorld(*rec);
   rec->shape = std::move(shape);
   rec->mesh = std::move(mesh);
@@ -845,6 +894,7 @@ std::vector<BodyId> PhysicsWorld::OverlapSphere(Vector3 centre, float radius, ui
   cb.mask = layerMask;
   cb.triggers = includeTriggers;
   cb.out = &out;
+  impl->FlushAdds();
   impl->world.contactTest(&probe, cb);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

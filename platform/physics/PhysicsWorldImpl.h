@@ -9,6 +9,7 @@
 
 #include "platform/physics/LayerCollisionMatrix.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RestingBroadphase.h"
 
 class CapsuleMover;
 
@@ -31,6 +32,7 @@ struct BodyRec {
   bool trigger = false;
   int layer = 0;
   bool inWorld = false;
+  bool addQueued = false;  ///< static or kinematic body waiting to enter Bullet (see FlushAdds)
 
   // wanted
   BodyMotion wantMotion = BodyMotion::Static;
@@ -93,8 +95,12 @@ class PhysicsWorld::Impl {
   /// Whether a mover's sweep stops at `other`.
   bool MoverBlockedBy(const BodyRec& mover, const BodyRec& other) const;
 
+  /// Dynamic bodies enter Bullet at once; static and kinematic ones are queued and enter in a
+  /// scrambled order at the next FlushAdds, so a field laid out row by row still gives a balanced
+  /// tree. Everything that reads Bullet (steps, queries, mover moves) flushes first.
   void AddToWorld(BodyRec& rec);
   void RemoveFromWorld(BodyRec& rec);
+  void FlushAdds();
   void QueueChange(BodyRec& rec);
   /// Keeps a static or kinematic body awake during the next step.
   void MarkMoved(BodyRec& rec);
@@ -110,7 +116,7 @@ class PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  RestingBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
@@ -126,6 +132,7 @@ class PhysicsWorld::Impl {
   float contactOffset = 0.01f;
   uint64_t stepCount = 0;
 
+  std::vector<BodyId> queuedAdds;
   std::vector<BodyId> queuedChanges;
   std::vector<BodyId> movedKinematic;
   std::vector<BodyId> awakeKinematic;
