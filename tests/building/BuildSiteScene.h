@@ -80,7 +80,7 @@ class SiteScene {
     e.LoadSceneBuiltBy("Test", [&](Engine& en) {
       GameObject* ground = en.CreateObject("Ground");
       ground->transform->SetPosition({0, -0.5f, 0});
-      ground->AddComponent<BoxCollider>()->size = {100, 1, 100};
+      ground->AddComponent<BoxCollider>()->size = {1000, 1, 1000};  // demolished blocks fly far
 
       GameObject* f = en.CreateObject("Field");
       field = f->AddComponent<BricksField>();

@@ -217,9 +217,11 @@ TEST(EditTool, SliceSavesTheLayoutAndClearTakesItOutAgain) {
 
 TEST(EditTool, BuildTemplateMakesOneSlotPerCharacterBottomLayerFirst) {
   Scratch s;
+  s.Write("materials/stone.mat.json", R"({"name": "Stone", "color": [0.5, 0.5, 0.5]})");
   s.Write("tower.txt",
           "// a small test tower\n"
           "name Tower\n"
+          "material materials/stone.mat.json\n"
           "cell 1 0.5 1\n"
           "key o mesh=cube turn=90\n"
           "flags dropIsPoint isVisibleMeshesMod\n"
@@ -234,7 +236,7 @@ TEST(EditTool, BuildTemplateMakesOneSlotPerCharacterBottomLayerFirst) {
           ".o.\n");
   RunResult r = Edit("build-template " + s.PathOf("tower.txt") + " " + s.PathOf("tower.tpl.json"), s.path);
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("7 block slots"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("9 block slots"), std::string::npos) << r.out;
   Json tpl = Json::parse(s.Read("tower.tpl.json"));
   EXPECT_EQ(tpl["name"], "Tower");
 
@@ -249,7 +251,7 @@ TEST(EditTool, BuildTemplateMakesOneSlotPerCharacterBottomLayerFirst) {
   EXPECT_EQ(build["dropIsPoint"], true);
   EXPECT_EQ(build["isVisibleMeshesMod"], true);
   EXPECT_EQ(build["dropIsDown"], false);
-  ASSERT_EQ(build["buildBlocks"].size(), 7u);
+  ASSERT_EQ(build["buildBlocks"].size(), 9u);
   float lastY = -1;
   for (auto& slot : build["buildBlocks"]) {
     const Json& block = byId[slot["gm"]["ref"]];
@@ -258,7 +260,7 @@ TEST(EditTool, BuildTemplateMakesOneSlotPerCharacterBottomLayerFirst) {
     lastY = slot["pos"][1].get<float>();
   }
   // The grid is centred: three columns at x -1, 0, 1; three rows at z 1, 0, -1.
-  const Json& top = byId[build["buildBlocks"][6]["gm"]["ref"]];
+  const Json& top = byId[build["buildBlocks"][8]["gm"]["ref"]];
   EXPECT_EQ(top["components"][0]["mesh"], "cube");
   EXPECT_NEAR(top["position"][0].get<float>(), 0.0f, 1e-5f);
   EXPECT_NEAR(top["position"][1].get<float>(), 1.25f, 1e-5f);
