@@ -184,6 +184,32 @@ MeshData MeshFactory::Build(MeshKind kind) {
   return Box(glm::vec3(1.0f));
 }
 
+MeshData MeshFactory::BuildShadowProxy(MeshKind kind) {
+  switch (kind) {
+    case MeshKind::Brick: return Box(glm::vec3(1.0f));
+    case MeshKind::Sphere: return Sphere(0.5f, 10, 6);
+    case MeshKind::Capsule: return Capsule(0.5f, 2.0f, 10, 6);
+    case MeshKind::Cylinder: return Cylinder(0.5f, 2.0f, 10);
+    case MeshKind::Cone: return Cone(0.5f, 1.0f, 10);
+    default: return Build(kind);
+  }
+}
+
+float MeshFactory::BoundingRadius(MeshKind kind) {
+  switch (kind) {
+    case MeshKind::Cube:
+    case MeshKind::Brick: return 0.867f;
+    case MeshKind::Sphere: return 0.5f;
+    case MeshKind::Capsule: return 1.0f;
+    case MeshKind::Cylinder: return 1.119f;
+    case MeshKind::Cone: return 0.708f;
+    case MeshKind::Plane: return 7.072f;
+    case MeshKind::Quad: return 0.708f;
+    case MeshKind::Count: break;
+  }
+  return 1.0f;
+}
+
 const char* MeshFactory::Name(MeshKind kind) {
   switch (kind) {
     case MeshKind::Cube: return "cube";

@@ -18,6 +18,10 @@ enum class MeshKind { Cube, Brick, Sphere, Capsule, Cylinder, Cone, Plane, Quad,
 class MeshFactory {
  public:
   static MeshData Build(MeshKind kind);
+  /// A coarser stand-in with nearly the same outline, for the shadow pass.
+  static MeshData BuildShadowProxy(MeshKind kind);
+  /// Radius of a sphere around the origin that holds the mesh [mesh units].
+  static float BoundingRadius(MeshKind kind);
   /// Name used by scene files ("cube", "brick", ...); "character" is not a mesh (see CharacterFigure).
   static const char* Name(MeshKind kind);
   /// Looks a mesh up by its scene name; false for an unknown name.

@@ -21,6 +21,32 @@ bool Finite(const glm::mat4& m) {
 
 glm::vec3 Saturate(const glm::vec3& c) { return glm::clamp(c, glm::vec3(0.0f), glm::vec3(1.0f)); }
 
+/// The six planes of a view-projection, for sphere tests.
+struct Frustum {
+  glm::vec4 planes[6];
+  explicit Frustum(const glm::mat4& m) {
+    glm::mat4 t = glm::transpose(m);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
+  }
+  bool Sees(const glm::vec3& centre, float radius) const {
+    for (const glm::vec4& p : planes)
+      if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+    return true;
+  }
+};
+
+/// Bounding sphere of a mesh instance.
+float InstanceRadius(const MeshDraw& d) {
+  float s = std::max(glm::length(glm::vec3(d.model[0])), std::max(glm::length(glm::vec3(d.model[1])), glm::length(glm::vec3(d.model[2]))));
+  return s * MeshFactory::BoundingRadius(d.mesh);
+}
+
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -42,6 +68,8 @@ bool Renderer::Init(const RendererOptions& opts, std::string* error) {
   for (size_t i = 0; i < kMeshKinds; ++i) {
     meshes[i] = std::make_unique<GlMesh>();
     meshes[i]->Upload(MeshFactory::Build(static_cast<MeshKind>(i)));
+    shadowMeshes[i] = std::make_unique<GlMesh>();
+    shadowMeshes[i]->Upload(MeshFactory::BuildShadowProxy(static_cast<MeshKind>(i)));
   }
   if (!shadowMap.Create(std::clamp(options.shadowMapSize, 256, 8192))) {
     if (error) *error = "shadow map framebuffer incomplete";
@@ -70,7 +98,9 @@ void Renderer::EnsureTargets(int width, int height) {
   }
 }
 
-void Renderer::BuildBatches(const DrawList& list, const glm::vec3& eye) {
+void Renderer::BuildBatches(const DrawList& list, const glm::vec3& eye, const glm::mat4& viewProj,
+                            const glm::mat4& lightViewProj) {
+  const Frustum view(viewProj), sun(lightViewProj);
   instances.clear();
   opaqueBatches.clear();
   shadowBatches.clear();
@@ -90,13 +120,18 @@ void Renderer::BuildBatches(const DrawList& list, const glm::vec3& eye) {
   for (const MeshDraw& d : list.meshes) {
     if (d.color.a < 0.995f || !Finite(d.model)) continue;
     size_t k = static_cast<size_t>(d.mesh);
-    if (k < kMeshKinds) buckets[k].push_back(toInstance(d));
+    if (k >= kMeshKinds) continue;
+    if (!view.Sees(glm::vec3(d.model[3]), InstanceRadius(d))) {
+      ++stats.culled;
+      continue;
+    }
+    buckets[k].push_back(toInstance(d));
   }
   flush(opaqueBatches);
   for (const MeshDraw& d : list.meshes) {
     if (!d.castShadow || d.unlit || d.color.a < 0.5f || !Finite(d.model)) continue;
     size_t k = static_cast<size_t>(d.mesh);
-    if (k < kMeshKinds) buckets[k].push_back(toInstance(d));
+    if (k < kMeshKinds && sun.Sees(glm::vec3(d.model[3]), InstanceRadius(d))) buckets[k].push_back(toInstance(d));
   }
   flush(shadowBatches);
   // See-through, far to near; runs of one mesh share a draw call.
@@ -104,6 +139,10 @@ void Renderer::BuildBatches(const DrawList& list, const glm::vec3& eye) {
   for (const MeshDraw& d : list.meshes) {
     if (d.color.a >= 0.995f || d.color.a <= 0.0f || !Finite(d.model)) continue;
     if (static_cast<size_t>(d.mesh) >= kMeshKinds) continue;
+    if (!view.Sees(glm::vec3(d.model[3]), InstanceRadius(d))) {
+      ++stats.culled;
+      continue;
+    }
     glm::vec3 p(d.model[3]);
     order.push_back({glm::dot(p - eye, p - eye), &d});
   }
@@ -128,9 +167,9 @@ void Renderer::BuildBatches(const DrawList& list, const glm::vec3& eye) {
   if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
 }
 
-void Renderer::DrawBatches(const std::vector<Batch>& batches) {
+void Renderer::DrawBatches(const std::vector<Batch>& batches, bool shadowProxies) {
   for (const Batch& b : batches) {
-    const GlMesh& mesh = *meshes[static_cast<size_t>(b.mesh)];
+    const GlMesh& mesh = *(shadowProxies ? shadowMeshes : meshes)[static_cast<size_t>(b.mesh)];
     mesh.BindInstances(instanceBuffer, b.offset);
     mesh.DrawInstanced(b.count);
     ++stats.drawCalls;
@@ -207,7 +246,7 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
   glm::vec3 lightDir = glm::length(light.direction) > 1e-6f ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
   glm::mat4 lightViewProj = shadowMap.Fit(light.shadowCenter, std::max(light.shadowRadius, 1.0f), lightDir);
 
-  BuildBatches(list, cam.position);
+  BuildBatches(list, cam.position, viewProj, lightViewProj);
   stats.instances = static_cast<int>(instances.size());
 
   // Shadow pass.
@@ -221,7 +260,7 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
   glPolygonOffset(1.5f, 2.0f);
   shadowProgram.Use();
   shadowProgram.Set("uLightViewProj", lightViewProj);
-  DrawBatches(shadowBatches);
+  DrawBatches(shadowBatches, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
 
   // Scene pass.
@@ -257,7 +296,7 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowMap.Texture());
   glActiveTexture(GL_TEXTURE0);
-  DrawBatches(opaqueBatches);
+  DrawBatches(opaqueBatches, false);
 
   DrawTrails(list, viewProj);
 
@@ -266,7 +305,7 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawBatches(transparentBatches);
+    DrawBatches(transparentBatches, false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

@@ -25,6 +25,7 @@ struct InstanceData {
 struct RenderStats {
   int drawCalls = 0;
   int instances = 0;
+  int culled = 0;  ///< meshes outside the view (main pass)
   int triangles = 0;
   int uiDrawCalls = 0;
   int trailVertices = 0;
@@ -32,7 +33,7 @@ struct RenderStats {
 
 struct RendererOptions {
   int msaaSamples = 4;      ///< 0 turns multisampling off
-  int shadowMapSize = 2048; ///< [texels]
+  int shadowMapSize = 1536; ///< [texels]
 };
 
 /// Forward renderer: sun shadow map, two-tone toon shading, instanced built-in meshes, fading
@@ -67,13 +68,13 @@ class Renderer {
     int count;
   };
   void EnsureTargets(int width, int height);
-  void BuildBatches(const DrawList& list, const glm::vec3& eye);
-  void DrawBatches(const std::vector<Batch>& batches);
+  void BuildBatches(const DrawList& list, const glm::vec3& eye, const glm::mat4& viewProj, const glm::mat4& lightViewProj);
+  void DrawBatches(const std::vector<Batch>& batches, bool shadowProxies);
   void DrawTrails(const DrawList& list, const glm::mat4& viewProj);
 
   RendererOptions options;
   GlProgram sceneProgram, shadowProgram, skyProgram, trailProgram;
-  std::array<std::unique_ptr<GlMesh>, static_cast<size_t>(MeshKind::Count)> meshes;
+  std::array<std::unique_ptr<GlMesh>, static_cast<size_t>(MeshKind::Count)> meshes, shadowMeshes;
   ShadowMap shadowMap;
   GlFramebuffer multisample, frame;
   UiRenderer ui;

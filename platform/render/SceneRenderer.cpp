@@ -314,9 +314,9 @@ void SceneRenderer::AddJoystick(Engine& engine, DrawList& list) {
   glm::vec2 base = layout.ToCanvas(ToGlm(s.Base()), {0.5f, 0.5f});
   glm::vec2 knob = layout.ToCanvas(ToGlm(s.Knob()), {0.5f, 0.5f});
   float r = std::clamp(s.radius, 10.0f, 1000.0f);
-  UiDraw& ring = list.AddImage(base - glm::vec2(r * 1.25f), glm::vec2(r * 2.5f), "circle", {1, 1, 1, 0.28f});
+  UiDraw& ring = list.AddImage(base - glm::vec2(r * 1.25f), glm::vec2(r * 2.5f), "circle", {0.1f, 0.16f, 0.32f, 0.22f});
   ring.borderWidth = 10.0f;
-  ring.borderColor = {1, 1, 1, 0.7f};
+  ring.borderColor = {1, 1, 1, 0.85f};
   float kr = r * 0.55f;
   UiDraw& k = list.AddImage(knob - glm::vec2(kr), glm::vec2(kr * 2.0f), "circle", {1, 1, 1, 0.95f});
   k.shadowOffset = {0, 8};

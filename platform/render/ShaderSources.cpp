@@ -58,11 +58,15 @@ out vec4 fragColor;
 float Shadow() {
   vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
+  // Four bilinear comparisons, each already a 2 x 2 filter: a soft edge for little work.
   float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel * 1.25, p.z - 0.0015));
-  return sum / 9.0;
+  vec2 o = vec2(uShadowTexel * 0.75);
+  float z = p.z - 0.0015;
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), z));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), z));
+  return sum * 0.25;
 }
 
 void main() {
@@ -88,6 +92,9 @@ void main() {
   }
   float fog = smoothstep(uFog.x, uFog.y, dist);
   color = mix(color, uFogColor, fog);
+  // Dither away the banding of soft gradients in 8-bit colour.
+  float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+  color += (noise - 0.5) / 255.0;
   fragColor = vec4(color * vColor.a, vColor.a);
 }
 )";
@@ -125,7 +132,8 @@ uniform vec3 uZenith;
 out vec4 fragColor;
 void main() {
   float t = smoothstep(0.0, 1.0, vUv.y);
-  fragColor = vec4(mix(uHorizon, uZenith, t), 1.0);
+  float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+  fragColor = vec4(mix(uHorizon, uZenith, t) + (noise - 0.5) / 255.0, 1.0);
 }
 )";
 
