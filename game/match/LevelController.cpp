@@ -41,8 +41,10 @@ void LevelController::Start() {
   for (PlayerInventory* p : GetEngine().FindObjectsOfType<PlayerInventory>()) players.emplace_back(p);
   SpawnBuild();
   countEndPlayer = 1;
-  AnalyticsManager::Instance->SendLevelStart(indexBuild, "level " + std::to_string(indexBuild), levelCount, "easy", 0,
-                                             false, "normal", "classic", "");
+  // The analytics manager is a service that outlives scenes; a scene loaded without one reports nothing.
+  if (AnalyticsManager* analytics = AnalyticsManager::Instance.Get())
+    analytics->SendLevelStart(indexBuild, "level " + std::to_string(indexBuild), levelCount, "easy", 0, false, "normal",
+                              "classic", "");
 }
 
 void LevelController::SpawnBuild() {
@@ -158,8 +160,9 @@ void LevelController::SendLevelFinish(const char* resultText, int progress) {
   finishReported = true;
   result = resultText;
   int seconds = Mathf::TruncToInt(GetEngine().time.time - static_cast<double>(time));
-  AnalyticsManager::Instance->SendLevelFinish(indexBuild, "level " + std::to_string(indexBuild), levelCount, "easy", 0,
-                                              false, "normal", "classic", resultText, seconds, progress, 0, "");
+  if (AnalyticsManager* analytics = AnalyticsManager::Instance.Get())
+    analytics->SendLevelFinish(indexBuild, "level " + std::to_string(indexBuild), levelCount, "easy", 0, false, "normal",
+                               "classic", resultText, seconds, progress, 0, "");
 }
 
 void LevelController::Win() { SendLevelFinish("win", 100); }
