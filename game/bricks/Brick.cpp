@@ -6,6 +6,9 @@
 #include "game/characters/PlayerController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/RigidBody.h"
 
 namespace {
 MeshRenderer* RendererOf(Brick& brick) {
@@ -92,15 +95,35 @@ Coroutine Brick::DisablePhysics() {
   Ref<Brick> alive(this);
   co_await WaitForSeconds(kSettleDelay);
   if (!alive) co_return;
-  co_await WaitUntil([alive] { return !alive || alive->SqrSpeed() <= kSettleSqrSpeed; });
+  // A named awaiter: g++ 12 may destroy a temporary awaiter holding captures twice.
+  WaitUntil settled([alive] { return !alive || alive->SqrSpeed() <= kSettleSqrSpeed; });
+  co_await settled;
   if (!alive) co_return;
   alive->SetResting();
 }
 
-// interim: the physics parts (rigid body, colliders) are not in the tree yet.
-void Brick::SetResting() {}
-void Brick::SetLoose() {}
-bool Brick::IsResting() const { return true; }
-float Brick::SqrSpeed() const { return 0.0f; }
-void Brick::OnTriggerEnter(Collider& /*other*/) {}
-void Brick::OnCollisionEnter(const Collision& /*collision*/) {}
+void Brick::SetResting() {
+  if (RigidBody* body = GetComponent<RigidBody>()) body->isKinematic = true;
+  for (Collider* c : gameObject->GetComponents<Collider>()) c->isTrigger = true;
+}
+
+void Brick::SetLoose() {
+  if (RigidBody* body = GetComponent<RigidBody>()) body->isKinematic = false;
+  for (Collider* c : gameObject->GetComponents<Collider>()) c->isTrigger = false;
+}
+
+bool Brick::IsResting() const {
+  RigidBody* body = GetComponent<RigidBody>();
+  return !body || body->isKinematic;
+}
+
+float Brick::SqrSpeed() const {
+  RigidBody* body = GetComponent<RigidBody>();
+  return body ? body->SqrSpeed() : 0.0f;
+}
+
+void Brick::OnTriggerEnter(Collider& other) { TriggerContact(*other.gameObject); }
+
+void Brick::OnCollisionEnter(const Collision& collision) {
+  if (collision.gameObject) CollisionContact(*collision.gameObject);
+}

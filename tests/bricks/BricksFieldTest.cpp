@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <tuple>
 
@@ -15,6 +16,7 @@ struct FieldCase {
   std::vector<int> columns;
   std::vector<int> rows;
   int quota;
+  friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << "size (" << c.size.x << ", " << c.size.y << ")"; }
 };
 
 class FieldLayout : public ::testing::TestWithParam<FieldCase> {};
