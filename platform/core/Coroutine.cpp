@@ -23,5 +23,9 @@ void NextFrame::await_suspend(Coroutine::Handle h) const noexcept {
 void WaitUntil::await_suspend(Coroutine::Handle h) noexcept {
   auto& p = h.promise();
   p.wait = Coroutine::WaitKind::Until;
-  p.predicate = std::move(predicate);
+  if (predicate) {
+    p.predicate = std::move(*predicate);
+    delete predicate;
+    predicate = nullptr;
+  }
 }

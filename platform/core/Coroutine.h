@@ -113,8 +113,10 @@ struct NextFrame : CoroutineWait {
 };
 
 /// Waits until the predicate holds; tested once per frame.
+/// g++ 12 may destroy a temporary awaitable of a co_await expression twice, so this one is
+/// trivially destructible: the predicate lives on the heap until the sequence takes it over.
 struct WaitUntil : CoroutineWait {
-  explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+  explicit WaitUntil(std::function<bool()> p) : predicate(new std::function<bool()>(std::move(p))) {}
   void await_suspend(Coroutine::Handle h) noexcept;
-  std::function<bool()> predicate;
+  std::function<bool()>* predicate;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/core/Coroutine.h"
 #include "platform/core/Engine.h"
 
@@ -139,4 +141,26 @@ TEST(Tweens, DelayedCallsRespectOwnerAndUnscaledTime) {
   e.time.timeScale = 0.0f;
   e.Simulate(0.3f);
   EXPECT_EQ(calls, 1);
+}
+
+namespace {
+Coroutine WaitForFlag(std::shared_ptr<bool> flag, bool* done) {
+  // A value capture with a destructor in a temporary awaitable.
+  co_await WaitUntil([flag] { return *flag; });
+  *done = true;
+}
+}  // namespace
+
+TEST(Sequences, WaitUntilWithValueCapturesIsTestedOncePerFrame) {
+  Engine e;
+  Host* h = e.CreateObject("h")->AddComponent<Host>();
+  auto flag = std::make_shared<bool>(false);
+  bool done = false;
+  h->StartCoroutine(WaitForFlag(flag, &done));
+  e.Step();
+  EXPECT_FALSE(done);
+  *flag = true;
+  e.Step();
+  EXPECT_TRUE(done);
+  e.DestroyImmediate(h->gameObject);
 }
