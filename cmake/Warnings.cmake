@@ -6,7 +6,10 @@ function(brickyard_target_options target)
   # Nearly every file reaches nlohmann/json through the scene-file field declarations.
   target_precompile_headers(${target} PRIVATE <nlohmann/json.hpp> <functional> <memory> <string> <vector> <map>)
   if(BRICKYARD_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+    # g++ 12 reports bogus array-bounds / stringop / restrict problems inside std::string once it
+    # inlines enough (they come and go with the optimiser); keep them visible but not fatal.
+    target_compile_options(${target} PRIVATE -Werror -Wno-error=array-bounds -Wno-error=stringop-overflow
+      -Wno-error=stringop-overread -Wno-error=restrict)
   endif()
   if(BRICKYARD_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
