@@ -44,44 +44,14 @@
 #include "platform/core/Template.h"
 #include "platform/core/Transform.h"
 
-// Register every part type a file may use. The subsystems are written side by side: a folder's
-// registration joins once its source exists (and, for the match flow, once the game library takes
-// it in: see game/CMakeLists.txt).
-#if __has_include("game/bricks/BricksComponents.cpp")
 #include "game/bricks/BricksComponents.h"
-#define BY_HAS_BRICKS 1
-#endif
-#if __has_include("game/characters/CharactersComponents.cpp")
 #include "game/characters/CharactersComponents.h"
-#define BY_HAS_CHARACTERS 1
-#endif
-#if __has_include("game/match/MatchComponents.cpp") && __has_include("game/characters/CharactersComponents.cpp") && \
-    __has_include("game/bricks/PlayerInventory.h") && \
-    __has_include("game/characters/EnemyController.h") && __has_include("game/characters/PlayerController.h") && \
-    __has_include("game/services/AnalyticsManager.h") && __has_include("game/services/AdsManager.h")
 #include "game/match/MatchComponents.h"
-#define BY_HAS_MATCH 1
-#endif
-#if __has_include("game/services/ServicesComponents.cpp")
 #include "game/services/ServicesComponents.h"
-#define BY_HAS_SERVICES 1
-#endif
-#if __has_include("platform/physics/PhysicsComponents.cpp")
-#include "platform/physics/PhysicsComponents.h"
-#define BY_HAS_PHYSICS 1
-#endif
-#if __has_include("platform/navigation/NavigationComponents.cpp")
-#include "platform/navigation/NavigationComponents.h"
-#define BY_HAS_NAVIGATION 1
-#endif
-#if __has_include("platform/animation/AnimationComponents.cpp")
 #include "platform/animation/AnimationComponents.h"
-#define BY_HAS_ANIMATION 1
-#endif
-#if __has_include("platform/ui/UiComponents.cpp")
+#include "platform/navigation/NavigationComponents.h"
+#include "platform/physics/PhysicsComponents.h"
 #include "platform/ui/UiComponents.h"
-#define BY_HAS_UI 1
-#endif
 
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -97,33 +67,18 @@ struct CommandError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Every part type a scene or template file may use.
 void RegisterEverything() {
   ComponentRegistry& r = ComponentRegistry::Global();
-  RegisterBuildingComponents(r);
-#ifdef BY_HAS_BRICKS
-  RegisterBricksComponents(r);
-#endif
-#ifdef BY_HAS_CHARACTERS
-  RegisterCharactersComponents(r);
-#endif
-#ifdef BY_HAS_MATCH
-  RegisterMatchComponents(r);
-#endif
-#ifdef BY_HAS_SERVICES
-  RegisterServicesComponents(r);
-#endif
-#ifdef BY_HAS_PHYSICS
-  RegisterPhysicsComponents(r);
-#endif
-#ifdef BY_HAS_NAVIGATION
-  RegisterNavigationComponents(r);
-#endif
-#ifdef BY_HAS_ANIMATION
-  RegisterAnimationComponents(r);
-#endif
-#ifdef BY_HAS_UI
   RegisterUiComponents(r);
-#endif
+  RegisterPhysicsComponents(r);
+  RegisterNavigationComponents(r);
+  RegisterAnimationComponents(r);
+  RegisterBricksComponents(r);
+  RegisterBuildingComponents(r);
+  RegisterCharactersComponents(r);
+  RegisterMatchComponents(r);
+  RegisterServicesComponents(r);
 }
 
 std::string AssetsRoot(const std::string& fromOption) {

@@ -18,6 +18,7 @@ void AnimationObject::ActivateAnimation() {
   for (auto& obj : fx)
     if (obj) obj->SetActive(true);
   if (isRocket) AnimationRocket();
+  if (isLighthouse) AnimationLighthouse();
   if (isMoai) AnimationMoai();
   if (isPhone) AnimationPhone();
 }

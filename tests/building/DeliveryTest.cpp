@@ -102,9 +102,11 @@ TEST(Delivery, DropPointThrowsEachBrickThenFliesThemFromWhereTheyFell) {
     for (size_t i = 0; i < 2; ++i)
       if (arrive[i] < 0 && Near(bricks[i]->transform->GetPosition(), s.SlotWorld(static_cast<int>(i)), 1e-4f)) {
         arrive[i] = s.Since();
-        EXPECT_TRUE(bricks[i]->IsResting() || SiteScene::Kinematic(bricks[i]));
+        EXPECT_TRUE(SiteScene::Kinematic(bricks[i])) << "kinematic on arrival";
       }
-    if (s.Since() < 0.5 - kFrame / 2) EXPECT_EQ(s.character->countBricks, 0);
+    if (s.Since() < 0.5 - kFrame / 2) {
+      EXPECT_EQ(s.character->countBricks, 0);
+    }
   }
   EXPECT_EQ(s.character->countBricks, 2);
   EXPECT_NEAR(arrive[0], 1.0, 1.5 * kFrame) << "flies from 0.5 s";
@@ -130,8 +132,11 @@ TEST(Delivery, DropDownPutsTheBricksOnTheBuildLayerAndWaitsHalfASecond) {
     }
     s.RunUntil(0.5 - kFrame);
     EXPECT_EQ(s.character->countBricks, 0);
-    if (physics) EXPECT_LT(bricks[1]->transform->GetPosition().y, startY - 0.3f) << "dropped bricks fall";
-    if (!physics) EXPECT_EQ(bricks[1]->transform->GetPosition().y, startY) << "resting bricks stay where they were";
+    if (physics) {
+      EXPECT_LT(bricks[1]->transform->GetPosition().y, startY - 0.3f) << "dropped bricks fall";
+    } else {
+      EXPECT_EQ(bricks[1]->transform->GetPosition().y, startY) << "resting bricks stay where they were";
+    }
     s.RunUntil(0.5);
     EXPECT_EQ(s.character->countBricks, 2);
     s.RunUntil(1.2);
