@@ -761,10 +761,10 @@ Json BuildTemplateJson(const BuildingSource& src) {
                      {"castShadows", false}});
     if (kv.count("burst")) {
       // burst=kind:count[:lifetime]
-      std::string spec = kv.at("burst");
+      std::string burstText = kv.at("burst");
       std::vector<std::string> parts;
       std::string cur;
-      for (char ch : spec) {
+      for (char ch : burstText) {
         if (ch == ':') {
           parts.push_back(cur);
           cur.clear();

@@ -48,8 +48,8 @@ struct PhysicsScene : BricksScene {
     });
   }
   /// A character with an upright capsule standing on the floor at `at`.
-  PlayerInventory* Walking(const CharacterSpec& spec, Vector3 velocity = {}) {
-    PlayerInventory* inv = AddCharacter(spec);
+  PlayerInventory* Walking(const CharacterSpec& setup, Vector3 velocity = {}) {
+    PlayerInventory* inv = AddCharacter(setup);
     auto* mover = inv->gameObject->AddComponent<CharacterMover>();
     mover->center = {0, 1.0f, 0};
     inv->gameObject->AddComponent<Walker>()->velocity = velocity;
@@ -57,8 +57,8 @@ struct PhysicsScene : BricksScene {
   }
   /// A standing opponent (its controller idle) that Fail knocks down, so it does not catch its
   /// own dropped bricks.
-  PlayerInventory* Opponent(const CharacterSpec& spec) {
-    PlayerInventory* inv = Walking(spec);
+  PlayerInventory* Opponent(const CharacterSpec& setup) {
+    PlayerInventory* inv = Walking(setup);
     inv->gameObject->AddComponent<EnemyController>()->SetEnabled(false);
     return inv;
   }

@@ -91,18 +91,18 @@ class BricksScene {
   }
 
   /// A character: body renderer with its own material of `color`, a stack anchor 1 unit up.
-  PlayerInventory* AddCharacter(const CharacterSpec& spec) {
-    GameObject* o = e.CreateObject(spec.name);
-    o->transform->SetPosition(spec.position);
+  PlayerInventory* AddCharacter(const CharacterSpec& setup) {
+    GameObject* o = e.CreateObject(setup.name);
+    o->transform->SetPosition(setup.position);
     auto* body = o->AddComponent<MeshRenderer>();
     body->mesh = "character";
-    body->SetMaterial(Material::Create(spec.name + "Body", spec.color));
-    GameObject* anchor = e.CreateObject(spec.name + "Tower", o->transform);
+    body->SetMaterial(Material::Create(setup.name + "Body", setup.color));
+    GameObject* anchor = e.CreateObject(setup.name + "Tower", o->transform);
     anchor->transform->SetLocalPosition({0, 1, -0.5f});
     auto* inv = o->AddComponent<PlayerInventory>();
     inv->_playerRenderer = Ref<MeshRenderer>(body);
     inv->_bricksTowerTransform = Ref<Transform>(anchor->transform);
-    inv->playerId = spec.playerId;
+    inv->playerId = setup.playerId;
     return inv;
   }
 

@@ -231,24 +231,24 @@ class MatchScene {
     // Plots and characters.
     level->prefabBuilds = templates;
     for (size_t i = 0; i < options.characters.size(); ++i) {
-      const CharacterSpec& spec = options.characters[i];
-      GameObject* spawn = en.CreateObject("Spawn" + spec.name);
+      const CharacterSpec& setup = options.characters[i];
+      GameObject* spawn = en.CreateObject("Spawn" + setup.name);
       spawn->transform->SetPosition({-15 + 10 * static_cast<float>(i), 0, 12});
-      level->platforms.push_back(Platform{Ref<GameObject>(spawn), Material::Create("Plot" + spec.name, spec.color)});
+      level->platforms.push_back(Platform{Ref<GameObject>(spawn), Material::Create("Plot" + setup.name, setup.color)});
     }
-    for (const CharacterSpec& spec : options.characters) {
-      GameObject* o = en.CreateObject(spec.name);
-      o->transform->SetPosition({static_cast<float>(spec.playerId) * 3, 0, 0});
+    for (const CharacterSpec& setup : options.characters) {
+      GameObject* o = en.CreateObject(setup.name);
+      o->transform->SetPosition({static_cast<float>(setup.playerId) * 3, 0, 0});
       auto* body = o->AddComponent<MeshRenderer>();
       body->mesh = "character";
-      body->SetMaterial(Material::Create(spec.name + "Body", spec.color));
+      body->SetMaterial(Material::Create(setup.name + "Body", setup.color));
       GameObject* tower = en.CreateObject("Tower", o->transform);
       tower->transform->SetLocalPosition({0, 1, -0.5f});
       auto* inv = o->AddComponent<PlayerInventory>();
       inv->_playerRenderer = Ref<MeshRenderer>(body);
       inv->_bricksTowerTransform = Ref<Transform>(tower->transform);
-      inv->playerId = spec.playerId;
-      if (spec.playerId == 0)
+      inv->playerId = setup.playerId;
+      if (setup.playerId == 0)
         o->AddComponent<PlayerController>();
       else
         o->AddComponent<EnemyController>();
