@@ -113,8 +113,7 @@ const glm::mat4& SceneRenderer::WorldMatrix(const Transform* t) {
   return worldCache.emplace(t, world).first->second;
 }
 
-void SceneRenderer::SetCamera(Engine& engine, DrawList& list, float aspect) {
-  (void)aspect;
+void SceneRenderer::SetCamera(Engine& engine, DrawList& list) {
   Camera* cam = Camera::Main(engine);
   if (!cam) {
     list.camera = CameraView::LookAt({0, 16, -14}, {0, 0, 2});
@@ -386,7 +385,7 @@ void SceneRenderer::Build(Engine& engine, DrawList& list, int pixelWidth, int pi
   float dt = lastTime < 0.0 ? 0.0f : static_cast<float>(std::clamp(now - lastTime, 0.0, 0.1));
   lastTime = now;
 
-  SetCamera(engine, list, static_cast<float>(pixelWidth) / static_cast<float>(std::max(pixelHeight, 1)));
+  SetCamera(engine, list);
   AddMeshes(engine, list);
   AddTrails(engine, list);
   AddBursts(engine);

@@ -63,7 +63,7 @@ class SceneRenderer {
   void AddUi(Engine& engine, DrawList& list);
   void AddJoystick(Engine& engine, DrawList& list);
   void AddAds(Engine& engine, DrawList& list);
-  void SetCamera(Engine& engine, DrawList& list, float aspect);
+  void SetCamera(Engine& engine, DrawList& list);
 
   std::unordered_map<const Transform*, glm::mat4> worldCache;
   std::unordered_map<const Component*, Ref<Component>> seenBursts;
