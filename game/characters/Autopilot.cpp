@@ -14,8 +14,13 @@
 #include "game/match/Scoreboard.h"
 #include "game/match/UIManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Mathf.h"
 #include "platform/input/Joystick.h"
 #include "platform/navigation/NavigationSystem.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterMover.h"
+#include "platform/physics/SphereCollider.h"
 
 namespace {
 Vector3 Flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
@@ -35,13 +40,22 @@ void Autopilot::Describe(TypeBuilder<Autopilot>& t) {
       .Field("replanInterval", &Autopilot::replanInterval)
       .Field("waypointReach", &Autopilot::waypointReach)
       .Field("dodgeRadius", &Autopilot::dodgeRadius)
-      .Field("skill", &Autopilot::skill);
+      .Field("skill", &Autopilot::skill)
+      .Field("paceMin", &Autopilot::paceMin)
+      .Field("paceMax", &Autopilot::paceMax)
+      .Field("distraction", &Autopilot::distraction)
+      .Field("obstacleMargin", &Autopilot::obstacleMargin);
 }
 
 void Autopilot::Start() {
+  // One stream per run and level: levels of one run differ, the same run replays.
   uint64_t s = seed != 0 ? static_cast<uint64_t>(seed) : GetEngine().runSeed;
-  random.InitState(s != 0 ? s * 2654435761u + 17u : 1u);
+  if (s == 0) s = 1;
+  const uint64_t level = LevelController::Instance ? static_cast<uint64_t>(LevelController::Instance->levelCount) : 0;
+  random.InitState(s * 2654435761u + level * 40503u + 17u);
   deliverAt = random.Range(std::min(minLoad, maxLoad), std::max(minLoad, maxLoad) + 1);
+  form = random.Value();
+  pace = Mathf::Clamp(paceMin + (paceMax - paceMin) * form, 0.05f, 1.0f);
   lastPosition = transform->GetPosition();
 }
 
@@ -62,6 +76,11 @@ void Autopilot::Update() {
   const float dt = GetEngine().time.deltaTime;
   const Vector3 here = transform->GetPosition();
 
+  blockerTimer -= dt;
+  if (blockerTimer <= 0.0f) {
+    FindBlockers();  // obstacles may be placed or moved by the level after the first frame
+    blockerTimer = 1.0f;
+  }
   Decide(*inventory);
 
   replanTimer -= dt;
@@ -84,6 +103,18 @@ void Autopilot::Update() {
     stuckTimer = 0.0f;
   }
 
+  // Now and then the pilot is distracted: it stands still or strays for a moment.
+  distractedCheck -= dt;
+  if (distractedCheck <= 0.0f) {
+    distractedCheck = 1.0f;
+    if (distractedTime <= 0.0f && random.Value() < distraction * (1.0f - form)) {
+      distractedTime = random.Range(1.0f, 4.0f);
+      const float a = random.Range(0.0f, 2.0f * 3.14159265f);
+      detour = random.Value() < 0.5f ? Vector3::Zero() : Vector3{std::cos(a), 0.0f, std::sin(a)};
+      detourTime = distractedTime;
+    }
+  }
+  distractedTime -= dt;
   Vector3 heading = detourTime > 0.0f ? detour : Heading(here);
   detourTime -= dt;
   const float len = heading.Magnitude();
@@ -91,7 +122,7 @@ void Autopilot::Update() {
     joystick.SetProgrammatic(0.0f, 0.0f);
     return;
   }
-  heading = heading / len;
+  heading = heading / len * pace;
   joystick.SetProgrammatic(heading.x, heading.z);
 }
 
@@ -145,6 +176,7 @@ bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out
   std::vector<Candidate> candidates;
   for (Brick* b : GetEngine().FindObjectsOfType<Brick>()) {
     if (b->isBuild || !IsLying(*b)) continue;
+    if (NearBlocker(b->transform->GetPosition(), obstacleMargin + 0.2f)) continue;  // too close to an obstacle to take safely
     const bool own = b->CheckColor(inventory.Color());
     if (!own && !IsNeutral(*b)) continue;
     float cost = FlatDistance(from, b->transform->GetPosition());
@@ -155,7 +187,7 @@ bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
   // Mostly the nearest; now and then one of the next few, so runs differ and the pilot is beatable.
   size_t pick = 0;
-  if (random.Value() > skill) pick = static_cast<size_t>(random.Range(0, static_cast<int>(std::min<size_t>(4, candidates.size()))));
+  if (random.Value() > skill * (0.4f + 0.6f * form)) pick = static_cast<size_t>(random.Range(0, static_cast<int>(std::min<size_t>(4, candidates.size()))));
   chosen = candidates[pick].brick;
   out = candidates[pick].brick->transform->GetPosition();
   return true;
@@ -191,7 +223,41 @@ Vector3 Autopilot::Heading(Vector3 from) {
     Vector3 away = Flat(from - e->transform->GetPosition());
     float d = away.Magnitude();
     if (d < 1e-3f || d > dodgeRadius) continue;
-    push += away / d * ((dodgeRadius - d) / dodgeRadius) * 1.5f;
+    push += away / d * ((dodgeRadius - d) / dodgeRadius) * 1.5f * (0.3f + 0.7f * form);
+  }
+  // Keep clear of obstacles: the mesh only keeps the agent radius off them, which is touching.
+  for (const Blocker& bl : blockers) {
+    Vector3 away = Flat(from - bl.centre);
+    float d = away.Magnitude();
+    const float keep = bl.reach + obstacleMargin;
+    if (d < 1e-3f || d > keep) continue;
+    push += away / d * ((keep - d) / obstacleMargin) * 1.2f;
   }
   return want + push;
+}
+
+void Autopilot::FindBlockers() {
+  blockers.clear();
+  float ownRadius = 0.5f;
+  if (CharacterMover* m = GetComponent<CharacterMover>()) ownRadius = m->radius;
+  for (GameObject* o : GetEngine().Objects()) {
+    if (!o || o->IsDestroyed() || !o->ActiveInHierarchy() || !o->CompareTag("Obstacle")) continue;
+    const Vector3 scale = o->transform->GetLossyScale();
+    float r = 0.5f;
+    if (auto* box = o->GetComponent<BoxCollider>()) {
+      const float hx = std::fabs(box->size.x * scale.x) * 0.5f, hz = std::fabs(box->size.z * scale.z) * 0.5f;
+      r = std::sqrt(hx * hx + hz * hz);
+    } else if (auto* sphere = o->GetComponent<SphereCollider>()) {
+      r = sphere->radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
+    } else if (auto* capsule = o->GetComponent<CapsuleCollider>()) {
+      r = capsule->radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
+    }
+    blockers.push_back({o->transform->GetPosition(), r + ownRadius});
+  }
+}
+
+bool Autopilot::NearBlocker(Vector3 p, float extra) const {
+  for (const Blocker& bl : blockers)
+    if (FlatDistance(p, bl.centre) < bl.reach + extra) return true;
+  return false;
 }

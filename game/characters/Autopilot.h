@@ -25,7 +25,14 @@ class Autopilot : public Component {
   float replanInterval = 0.25f;  ///< how often the path is asked again [s]
   float waypointReach = 0.6f;    ///< a path corner counts as reached this close [units]
   float dodgeRadius = 2.5f;      ///< heavier opponents closer than this push the heading away [units]
-  float skill = 0.85f;        ///< chance per decision to take the best choice instead of a random one [0, 1]
+  // How well it plays varies from level to level, as a person's play does: every level draws a
+  // form in [0, 1] that sets the stick deflection, how often the nearest brick is chosen and how
+  // often the pilot is distracted (stands or strays for a moment).
+  float skill = 0.9f;         ///< chance at best form to take the nearest brick [0, 1]
+  float paceMin = 0.4f;       ///< stick deflection at worst form ...
+  float paceMax = 1.0f;       ///< ... and at best form
+  float distraction = 0.45f;  ///< chance per second of a distracted spell at worst form [0, 1]
+  float obstacleMargin = 0.6f;  ///< extra room kept round obstacles beyond touching distance [units]
 
   void Start() override;
   void Update() override;
@@ -44,6 +51,14 @@ class Autopilot : public Component {
   bool IsNeutral(const Brick& brick) const;
   void Replan(Vector3 from);
   Vector3 Heading(Vector3 from);
+  /// Obstacles of the arena (tag "Obstacle") as flat circles: centre and the distance at which
+  /// this character's capsule would touch them.
+  struct Blocker {
+    Vector3 centre;
+    float reach;
+  };
+  void FindBlockers();
+  bool NearBlocker(Vector3 p, float extra) const;
 
   Random random;
   Goal goal = Goal::None;
@@ -54,7 +69,13 @@ class Autopilot : public Component {
   float stuckTimer = 0.0f;
   Vector3 lastPosition;
   int deliverAt = 8;
+  float pace = 1.0f;
+  float form = 1.0f;
+  float distractedTime = 0;  // [s] left of a distracted spell
+  float distractedCheck = 0; // [s] until the next chance of one
   Ref<Brick> chosen;     // the brick being walked to
+  std::vector<Blocker> blockers;
+  float blockerTimer = 0;  // [s] until the obstacles are looked up again
   Vector3 detour;        // random heading while unsticking
   float detourTime = 0;  // [s]
 };

@@ -25,7 +25,11 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
       .Field("isDrop", &PlayerController::isDrop);
 }
 
-void PlayerController::Start() { Init(); }
+void PlayerController::Start() {
+  Init();
+  // The stick must exist before the first press, or the press that starts play would be missed.
+  Joystick::Of(GetEngine());
+}
 
 void PlayerController::Init() { LookUpMover(); }
 
@@ -53,7 +57,7 @@ bool PlayerController::Grounded() const {
   PhysicsWorld* world = GetEngine().GetSystem<PhysicsWorld>();
   if (!world) return false;
   const Vector3 centre = _groundCheck ? _groundCheck->GetPosition() : transform->GetPosition();
-  return !world->OverlapSphere(centre, _groundDistance, static_cast<uint32_t>(_groundMask), false).empty();
+  return !world->OverlapSphere(centre, _groundDistance, static_cast<uint32_t>(_groundMask)).empty();
 }
 
 void PlayerController::Fail() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CharactersArena.h"
@@ -62,8 +63,25 @@ struct Match {
   std::string Play(float seconds) {
     arena.e.Step();
     arena.ui->isStart = true;
-    for (int i = 0; i < static_cast<int>(seconds * 60) && !arena.level->IsFinishReported(); ++i) arena.e.Step();
+    const bool trace = std::getenv("AUTOPILOT_TRACE") != nullptr;
+    for (int i = 0; i < static_cast<int>(seconds * 60) && !arena.level->IsFinishReported(); ++i) {
+      arena.e.Step();
+      if (trace && i % 60 == 0) Trace(i / 60);
+    }
     return arena.level->Result();
+  }
+
+  void Trace(int second) const {
+    PlayerInventory* inv = player->GetComponent<PlayerInventory>();
+    const Vector3 p = player->transform->GetPosition();
+    std::printf("%3d s: at (%5.1f %5.1f) goal %d (%5.1f %5.1f) load %2zu delivered %2d fail %d | target %d |", second,
+                p.x, p.z, static_cast<int>(pilot->CurrentGoal()), pilot->GoalPosition().x, pilot->GoalPosition().z,
+                inv->_bricks.size(), inv->numBuildBlock, player->isFail, arena.board->countBlocksInRound);
+    for (EnemyController* e : arena.e.FindObjectsOfType<EnemyController>()) {
+      PlayerInventory* ei = e->GetComponent<PlayerInventory>();
+      std::printf(" %zu/%d%s", ei->_bricks.size(), ei->numBuildBlock, e->isWait ? "w" : "");
+    }
+    std::printf("\n");
   }
 };
 
@@ -71,25 +89,31 @@ struct Match {
 
 TEST(Autopilot, PlaysALevelToItsEndThroughTheJoystickOnly) {
   Match m(3);
-  m.Play(0.0f);
-  const int delivered0 = m.player->GetComponent<PlayerInventory>()->countBricks;
   std::string result = m.Play(400.0f);
   EXPECT_TRUE(result == "win" || result == "lose") << "the level did not end";
   EXPECT_TRUE(Joystick::Of(m.arena.e).IsProgrammatic());
-  EXPECT_GT(m.player->GetComponent<PlayerInventory>()->countBricks, delivered0);
+  EXPECT_GT(m.player->GetComponent<PlayerInventory>()->countBricks, 0);
 }
 
-// Twenty seeded levels; prints the autopilot's win rate. Slow: run it on demand with
-// --gtest_also_run_disabled_tests --gtest_filter=Autopilot.DISABLED_WinRate*
-TEST(Autopilot, DISABLED_WinRateOverTwentySeededLevels) {
+// The arena as shipped, twenty seeds; prints the autopilot's win rate (the same measure as
+// `brickyard --headless --autoplay --levels 20 --seed N`). Slow: run it on demand with
+//   tests_characters --gtest_also_run_disabled_tests --gtest_filter=Autopilot.DISABLED_*
+TEST(Autopilot, DISABLED_WinRateOnTheArenaOverTwentySeeds) {
   int wins = 0, losses = 0, unfinished = 0;
   for (uint64_t seed = 1; seed <= 20; ++seed) {
-    Match m(seed);
-    std::string r = m.Play(600.0f);
+    Arena arena(seed);  // registers every part
+    Engine& e = arena.e;
+    e.LoadSceneFile(e.assets.Resolve("scenes/Level1.scene.json"), "Level1");
+    PlayerController* player = e.FindObjectOfType<PlayerController>();
+    ASSERT_NE(player, nullptr);
+    player->gameObject->AddComponent<Autopilot>();
+    e.Step();
+    UIManager::Instance->isStart = true;
+    for (int i = 0; i < 60 * 600 && !LevelController::Instance->IsFinishReported(); ++i) e.Step();
+    const std::string r = LevelController::Instance->Result();
     (r == "win" ? wins : r == "lose" ? losses : unfinished) += 1;
-    std::printf("seed %2llu: %s after %.0f s, delivered %d\n", static_cast<unsigned long long>(seed),
-                r.empty() ? "unfinished" : r.c_str(), m.arena.e.time.time,
-                m.player->GetComponent<PlayerInventory>()->countBricks);
+    std::printf("seed %2llu: %-10s after %5.1f s, delivered %d\n", static_cast<unsigned long long>(seed),
+                r.empty() ? "unfinished" : r.c_str(), e.time.time, player->GetComponent<PlayerInventory>()->countBricks);
   }
   std::printf("autopilot: %d wins, %d losses, %d unfinished of 20 (win rate %.0f %%)\n", wins, losses, unfinished,
               100.0 * wins / 20.0);

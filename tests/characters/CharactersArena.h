@@ -41,6 +41,7 @@
 #include "platform/physics/CharacterMover.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/ui/UiComponents.h"
 
 namespace characters_test {
 
@@ -92,6 +93,7 @@ class Arena {
     RegisterAnimationComponents(r);
     RegisterNavigationComponents(r);
     RegisterPhysicsComponents(r);
+    RegisterUiComponents(r);
     RegisterBricksComponents(r);
     RegisterBuildingComponents(r);
     RegisterMatchComponents(r);
