@@ -4,6 +4,7 @@
 
 #include "CharactersArena.h"
 #include "game/characters/SmoothFollower.h"
+#include "platform/input/Joystick.h"
 
 using namespace characters_test;
 
@@ -127,4 +128,26 @@ TEST(Follower, CatchesUpAtFiveHundredthsPerFrameAndThenHoldsTheOffset) {
   e.Simulate(0.5f);
   EXPECT_TRUE(Vector3::ApproxEqual(follower->transform->GetPosition(), goal, 1e-4f));
   EXPECT_EQ(follower->transform->GetRotation(), turn);
+}
+
+// The same rule through real contacts: the player's mover walks into a waiting opponent that
+// carries less, or into an obstacle.
+TEST(Bump, RealContactsKnockDownTheLighterCharacterOrTheOneHittingAnObstacle) {
+  for (bool obstacle : {false, true}) {
+    SCOPED_TRACE(obstacle ? "obstacle" : "opponent");
+    BumpScene s(3, 1);
+    s.enemy->Wait();  // stands still
+    if (obstacle) {
+      s.enemy->m_Agent->Warp(kEnemyAt + Vector3{0, 0, 8});  // out of the way
+      s.rock->transform->SetPosition(kEnemyAt + Vector3{1, 1, 0});
+      s.rock->AddComponent<BoxCollider>()->size = {1, 2, 1};
+    }
+    s.arena.ui->isStart = true;
+    Joystick::Of(s.arena.e).SetProgrammatic(1, 0);
+    for (int i = 0; i < 120 && !s.player->isFail && !s.enemy->isFail; ++i) s.arena.e.Step();
+    EXPECT_EQ(s.player->isFail, obstacle);
+    EXPECT_EQ(s.enemy->isFail, !obstacle);
+    EXPECT_EQ(s.arena.CountNamed("FxHit"), 1);
+    EXPECT_EQ(s.a->_bricks.size(), obstacle ? 0u : 3u);
+  }
 }
