@@ -24,9 +24,6 @@ function(brickyard_test name)
   brickyard_target_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  # Known failure, being worked on: the autopilot's small-arena fixture does not yet deliver reliably
-  # (the full Level1 runs in tests/e2e cover the autopilot end to end).
-  set(filter "-Autopilot.PlaysALevelToItsEndThroughTheJoystickOnly")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER ${filter}
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "BRICKYARD_ASSETS=${PROJECT_SOURCE_DIR}/assets;SDL_AUDIODRIVER=dummy")
 endfunction()
