@@ -34,6 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/GameComponents.h"
 #include "game/building/Build.h"
 #include "game/building/BuildingComponents.h"
 #include "game/building/SlicerPlanted.h"
@@ -69,16 +70,7 @@ struct CommandError : std::runtime_error {
 
 /// Every part type a scene or template file may use.
 void RegisterEverything() {
-  ComponentRegistry& r = ComponentRegistry::Global();
-  RegisterUiComponents(r);
-  RegisterPhysicsComponents(r);
-  RegisterNavigationComponents(r);
-  RegisterAnimationComponents(r);
-  RegisterBricksComponents(r);
-  RegisterBuildingComponents(r);
-  RegisterCharactersComponents(r);
-  RegisterMatchComponents(r);
-  RegisterServicesComponents(r);
+  RegisterGameComponents(ComponentRegistry::Global());
 }
 
 std::string AssetsRoot(const std::string& fromOption) {

@@ -3,21 +3,14 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "game/bricks/BricksComponents.h"
-#include "game/building/BuildingComponents.h"
-#include "game/characters/CharactersComponents.h"
-#include "game/match/MatchComponents.h"
+#include "game/GameComponents.h"
 #include "game/persistence/Data_LoaderController.h"
-#include "game/services/ServicesComponents.h"
-#include "platform/animation/AnimationComponents.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Joystick.h"
-#include "platform/navigation/NavigationComponents.h"
 #include "platform/navigation/NavigationSystem.h"
-#include "platform/physics/PhysicsComponents.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/sdk/AdSettings.h"
 #include "platform/sdk/HouseAdNetwork.h"
@@ -25,7 +18,6 @@
 #include "platform/sdk/LocalProgressionAnalytics.h"
 #include "platform/storage/DataDirectory.h"
 #include "platform/storage/PreferenceStore.h"
-#include "platform/ui/UiComponents.h"
 #include "platform/ui/UiSystem.h"
 
 #ifndef BRICKYARD_ASSETS_DIR
@@ -36,16 +28,7 @@ void GameSetup::RegisterAllComponents() {
   static bool done = false;
   if (done) return;
   done = true;
-  ComponentRegistry& r = ComponentRegistry::Global();  // core parts register themselves
-  RegisterUiComponents(r);
-  RegisterPhysicsComponents(r);
-  RegisterNavigationComponents(r);
-  RegisterAnimationComponents(r);
-  RegisterBricksComponents(r);
-  RegisterBuildingComponents(r);
-  RegisterCharactersComponents(r);
-  RegisterMatchComponents(r);
-  RegisterServicesComponents(r);
+  RegisterGameComponents(ComponentRegistry::Global());  // core parts register themselves
 }
 
 std::unique_ptr<Engine> GameSetup::CreateEngine(const Options& options) {

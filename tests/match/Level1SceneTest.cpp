@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameComponents.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/bricks/BricksField.h"
 #include "game/bricks/PlayerInventory.h"
@@ -45,16 +46,7 @@ class Level1 {
   Engine e;
 
   Level1() {
-    ComponentRegistry& r = ComponentRegistry::Global();
-    RegisterUiComponents(r);
-    RegisterPhysicsComponents(r);
-    RegisterNavigationComponents(r);
-    RegisterAnimationComponents(r);
-    RegisterBricksComponents(r);
-    RegisterBuildingComponents(r);
-    RegisterCharactersComponents(r);
-    RegisterMatchComponents(r);
-    RegisterServicesComponents(r);
+    RegisterGameComponents(ComponentRegistry::Global());
     e.assets.root = BRICKYARD_ASSETS_DIR;
     e.random.InitState(5);
     e.runSeed = 5;
