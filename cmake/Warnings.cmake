@@ -15,6 +15,12 @@ function(brickyard_target_options target)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
+  if(BRICKYARD_FUZZ)
+    # Coverage for libFuzzer in every library; the fuzz targets add -fsanitize=fuzzer when linking.
+    target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
 endfunction()
 
 # One test executable per folder of tests/, registered with ctest per test case.

@@ -22,9 +22,14 @@ Json AssetDatabase::ReadJson(const std::string& path) const {
   if (!in) throw SceneFileError(file, "", "cannot open file");
   std::stringstream ss;
   ss << in.rdbuf();
+  return ParseJson(ss.str(), file);
+}
+
+Json AssetDatabase::ParseJson(std::string_view text, const std::string& file) {
   try {
-    return Json::parse(ss.str());
-  } catch (const Json::parse_error& e) {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    // Not only parse_error: a number too large for a double ("1e400") is an out_of_range.
     throw SceneFileError(file, "", std::string("not valid JSON (") + e.what() + ")");
   }
 }

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,12 +21,19 @@ class AssetDatabase {
   std::string Resolve(const std::string& path) const;
   /// Parses a JSON file; throws SceneFileError naming the file on failure.
   nlohmann::json ReadJson(const std::string& path) const;
+  /// Parses JSON text that came from `file` (named in the error); throws SceneFileError when it is
+  /// not JSON.
+  static nlohmann::json ParseJson(std::string_view text, const std::string& file);
 
   std::shared_ptr<Material> LoadMaterial(const std::string& path);
   std::shared_ptr<Template> LoadTemplate(const std::string& path);
   /// Generic record asset (type with a static Describe); see Reflection.h.
   template <class T>
   std::shared_ptr<T> Load(const std::string& path);
+  /// A record asset read from an already parsed document as Load reads its file (`path` names it
+  /// in errors); not cached.
+  template <class T>
+  std::shared_ptr<T> Read(const nlohmann::json& document, const std::string& path);
 
   /// Adds an asset made in code under a path, so fields naming that path find it.
   void Put(const std::string& path, std::shared_ptr<void> asset) { cache[path] = std::move(asset); }

@@ -33,6 +33,9 @@ void Color::RGBToHSV(Color c, float& h, float& s, float& v) {
 Color Color::HSVToRGB(float h, float s, float v) {
   if (s <= 0.0f) return {v, v, v, 1.0f};
   float hh = (h - std::floor(h)) * 6.0f;
+  // Components far outside [0, 1] (a material file may hold any finite colour) can give a NaN or
+  // infinite hue; it names no sector, so it is read as red's rather than cast to int.
+  if (!std::isfinite(hh)) hh = 0.0f;
   int sector = static_cast<int>(hh) % 6;
   float f = hh - std::floor(hh);
   float p = v * (1.0f - s);

@@ -320,14 +320,19 @@ template <class T>
 std::shared_ptr<T> AssetDatabase::Load(const std::string& path) {
   auto it = cache.find(path);
   if (it != cache.end()) return std::static_pointer_cast<T>(it->second);
-  Json j = ReadJson(path);
+  auto asset = Read<T>(ReadJson(path), path);
+  cache[path] = asset;
+  return asset;
+}
+
+template <class T>
+std::shared_ptr<T> AssetDatabase::Read(const Json& document, const std::string& path) {
   auto asset = std::make_shared<T>();
   LoadContext ctx;
   ctx.file = Resolve(path);
   ctx.assets = this;
-  FieldsOf<T>().LoadObject(asset.get(), j, ctx);
+  FieldsOf<T>().LoadObject(asset.get(), document, ctx);
   if constexpr (requires { asset->assetPath; }) asset->assetPath = path;
-  cache[path] = asset;
   return asset;
 }
 

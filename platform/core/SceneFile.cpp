@@ -225,14 +225,15 @@ struct Writer {
       Json out = Json::object();
       out["type"] = comp->TypeName();
       if (!comp->IsEnabled()) out["enabled"] = false;
-      for (auto it = cj.begin(); it != cj.end(); ++it) out[it.key()] = it.value();
+      for (auto it = cj.begin(); it != cj.end(); ++it) out[it.key()] = std::move(it.value());
       comps.push_back(out);
     }
-    if (!comps.empty()) j["components"] = comps;
+    // Moved, not copied: a copy per level makes saving a deep tree quadratic.
+    if (!comps.empty()) j["components"] = std::move(comps);
     Json kids = Json::array();
     for (Transform* ch : o.transform->Children())
       if (!ch->gameObject->IsDestroyed()) kids.push_back(WriteObject(*ch->gameObject));
-    if (!kids.empty()) j["children"] = kids;
+    if (!kids.empty()) j["children"] = std::move(kids);
     return j;
   }
 };

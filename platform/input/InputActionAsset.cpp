@@ -50,7 +50,7 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& 
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number like 1e400
     throw std::runtime_error(std::string("input actions: not valid JSON (") + e.what() + ")");
   }
   if (!root.is_object()) throw std::runtime_error("input actions: expected an object");

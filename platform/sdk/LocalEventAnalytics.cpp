@@ -8,8 +8,11 @@ LocalEventAnalytics::LocalEventAnalytics(std::string dataDirectory, std::string 
 
 void LocalEventAnalytics::ReportEvent(const std::string& eventName, const AnalyticsParams& params) {
   nlohmann::ordered_json values = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : params)
-    std::visit([&values, &key](const auto& v) { values[key] = v; }, value);
+  // A named entry, not a structured binding: clang 14 cannot capture a binding in a lambda.
+  for (const auto& entry : params) {
+    const auto& key = entry.first;
+    std::visit([&values, &key](const auto& v) { values[key] = v; }, entry.second);
+  }
   nlohmann::ordered_json fields;
   fields["event"] = eventName;
   fields["params"] = std::move(values);

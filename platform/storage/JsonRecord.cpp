@@ -107,6 +107,10 @@ bool JsonRecord::ParseObject(std::string_view text, nlohmann::json& object,
     problems.push_back("not JSON (fault at byte " + std::to_string(e.byte) + " of " +
                        std::to_string(text.size()) + ")");
     return false;
+  } catch (const nlohmann::json::exception& e) {
+    // The parser reports a number too large for a double ("1e400") as out_of_range.
+    problems.push_back("not JSON (" + Shortened(e.what(), 80) + ")");
+    return false;
   }
   if (!object.is_object()) {
     problems.push_back(std::string("not a JSON object but ") + object.type_name());
