@@ -1,5 +1,7 @@
 #include "platform/core/Reflection.h"
 
+#include <limits>
+
 #include "platform/core/CoreComponents.h"
 
 GameObject* LoadContext::Resolve(const std::string& id) const {
@@ -17,6 +19,9 @@ void ReadFloats(const Json& j, LoadContext& c, float* out, size_t n, size_t mini
     if (!j[i].is_number()) c.Fail("element " + std::to_string(i) + " is not a number");
     double d = j[i].get<double>();
     if (!std::isfinite(d)) c.Fail("element " + std::to_string(i) + " is not finite");
+    // Beyond a float's range it would turn infinite (and save as null).
+    if (std::fabs(d) > std::numeric_limits<float>::max())
+      c.Fail("element " + std::to_string(i) + " is out of the range of a 32-bit float");
     out[i] = static_cast<float>(d);
   }
 }

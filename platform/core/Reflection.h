@@ -8,6 +8,7 @@
 // std::vector of any of these, and records with a Describe.
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,6 +162,8 @@ struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     if (!j.is_number()) c.Fail("expected a number");
     double d = j.get<double>();
     if (!std::isfinite(d)) c.Fail("number is not finite");
+    // Beyond its range a float field would turn infinite (and save as null).
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<F>::max())) c.Fail("number is out of range");
     v = static_cast<F>(d);
   }
 };
