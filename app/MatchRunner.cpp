@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,16 @@ constexpr double kTapDelay = 0.5;
 constexpr double kEndScreenDelay = 1.0;
 // Centre of the reference canvas, where a scripted tap lands.
 constexpr Vector2 kScreenCentre{540, 960};
+
+/// Resident set size of this process [kB], 0 where /proc is not there.
+long ResidentKilobytes() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+  std::fclose(f);
+  return ok ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
 }  // namespace
 
 MatchRunner::MatchRunner(Engine& e, const CommandLine& o) : engine(e), options(o) {
@@ -89,7 +100,8 @@ void MatchRunner::WatchLevel() {
   UIManager* ui = UIManager::Instance.Get();
   if (!lc || !ui) return;
   templateIndex = lc->indexBuild - 1;
-  for (PlayerInventory* p : engine.FindObjectsOfType<PlayerInventory>())
+  engine.FindObjectsOfType(inventories);
+  for (PlayerInventory* p : inventories)
     if (p->playerId >= 0 && p->playerId < 4) delivered[static_cast<size_t>(p->playerId)] = p->countBricks;
   rounds = lc->roundsCompleted;
   dropouts = lc->dropouts;
@@ -115,9 +127,14 @@ void MatchRunner::WatchLevel() {
     }
     seconds = ui->startTime >= 0 ? finishTime - ui->startTime : 0;
     lastLine = LevelLine();
-    std::printf("%s\n", lastLine.c_str());
-    std::fflush(stdout);
+    if (lineOutput) {
+      std::fprintf(lineOutput, "%s\n", lastLine.c_str());
+      std::fflush(lineOutput);
+    }
     ++levelsFinished;
+    // Long runs watch this line for memory growth.
+    std::fprintf(stderr, "brickyard: level %d finished; resident memory %ld kB\n", levelsFinished,
+                 ResidentKilobytes());
     endScreenPressAt = finishTime + kEndScreenDelay;
   }
   if (finished && options.autoplay && !endPressed && engine.time.time >= endScreenPressAt) {

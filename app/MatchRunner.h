@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "app/CommandLine.h"
 
 class Engine;
+class PlayerInventory;
 
 /// Plays "Level1" level after level on an engine: scripted taps and axes, the autopilot, the end
 /// screens' button, the interstitial's close control, and one JSON line per finished level.
@@ -24,6 +26,8 @@ class MatchRunner {
 
   /// The line of the last finished level (for tests and the window title).
   const std::string& LastLine() const { return lastLine; }
+  /// Where each level's line is printed (null: only kept in LastLine, as benchmarks want).
+  std::FILE* lineOutput = stdout;
 
  private:
   void OnSceneLoaded();
@@ -53,4 +57,5 @@ class MatchRunner {
   std::vector<int> dropouts;
   std::string lastLine;
   size_t nextTap = 0;
+  std::vector<PlayerInventory*> inventories;  // reused every frame by WatchLevel
 };

@@ -216,7 +216,8 @@ Vector3 Autopilot::Heading(Vector3 from) {
   PlayerInventory* own = GetComponent<PlayerInventory>();
   const size_t load = own ? own->_bricks.size() : 0;
   Vector3 push;
-  for (EnemyController* e : GetEngine().FindObjectsOfType<EnemyController>()) {
+  GetEngine().FindObjectsOfType(opponents);
+  for (EnemyController* e : opponents) {
     if (e->isFail || e->isLose) continue;
     PlayerInventory* theirs = e->GetComponent<PlayerInventory>();
     if (!theirs || theirs->_bricks.size() <= load) continue;

@@ -9,6 +9,7 @@
 #include "platform/core/Vector3.h"
 
 class Brick;
+class EnemyController;
 class PlayerInventory;
 
 /// Plays the player's character by writing the joystick axes through the programmatic source,
@@ -75,6 +76,7 @@ class Autopilot : public Component {
   float distractedCheck = 0; // [s] until the next chance of one
   Ref<Brick> chosen;     // the brick being walked to
   std::vector<Blocker> blockers;
+  std::vector<EnemyController*> opponents;  // reused every frame by Heading
   float blockerTimer = 0;  // [s] until the obstacles are looked up again
   Vector3 detour;        // random heading while unsticking
   float detourTime = 0;  // [s]

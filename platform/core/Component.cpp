@@ -9,6 +9,10 @@ bool Component::IsActiveAndEnabled() const {
   return enabled && !destroying && !gameObject->IsPendingDestroy() && gameObject->ActiveInHierarchy();
 }
 
+void Component::Update() { baseHooksRan |= 1u << Engine::kUpdateHook; }
+void Component::FixedUpdate() { baseHooksRan |= 1u << Engine::kFixedUpdateHook; }
+void Component::LateUpdate() { baseHooksRan |= 1u << Engine::kLateUpdateHook; }
+
 Engine& Component::GetEngine() const { return gameObject->GetEngine(); }
 
 uint64_t Component::StartCoroutine(Coroutine&& routine) {

@@ -43,6 +43,9 @@ class Component : public Object {
   /// Calls `fn` after `delaySeconds` of game time, unless this part is destroyed first.
   void Invoke(std::function<void()> fn, float delaySeconds);
 
+  /// Creation number (engine-wide, increasing).
+  uint64_t Serial() const { return serial; }
+
   /// Registered type name (as written in scene files).
   virtual const char* TypeName() const = 0;
 
@@ -51,9 +54,11 @@ class Component : public Object {
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
-  virtual void LateUpdate() {}
+  // The engine calls these only on parts whose type overrides them: the base versions note that
+  // they ran, and the part leaves that hook's list (derived hooks never call these).
+  virtual void Update();
+  virtual void FixedUpdate();
+  virtual void LateUpdate();
   virtual void OnDestroy() {}
   /// Another collider entered a trigger volume of this object, or this object's collider entered
   /// another's trigger. Delivered after the physics step, once per entry.
@@ -70,6 +75,8 @@ class Component : public Object {
   bool enabledHookRan = false;  ///< OnEnable ran and OnDisable has not yet
   bool startQueued = false;
   bool destroying = false;
+  uint8_t baseHooksRan = 0;  ///< bit per frame hook (Engine::FrameHook) whose base version ran
+  uint64_t serial = 0;       ///< creation number, orders the engine's hook lists
 };
 
 /// Declares the registered name of a component type.

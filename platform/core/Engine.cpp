@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/Log.h"
 #include "platform/core/SceneFile.h"
@@ -10,6 +11,25 @@
 namespace {
 // At most this many physics steps per frame, so a slow frame cannot snowball.
 constexpr int kMaxFixedStepsPerFrame = 8;
+
+uint64_t NowNs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+/// Runs one system call, adding its wall time to the profile's physics or navigation share.
+template <class F>
+void TimedSystemCall(FrameProfile* profile, const EngineSystem& system, F&& call) {
+  const FramePhase phase = profile ? system.Phase() : FramePhase::Logic;
+  if (phase == FramePhase::Logic) {
+    call();
+    return;
+  }
+  const uint64_t start = NowNs();
+  call();
+  (phase == FramePhase::Physics ? profile->physicsNs : profile->navigationNs) += NowNs() - start;
+}
 }  // namespace
 
 Engine::Engine() = default;
@@ -36,12 +56,16 @@ GameObject* Engine::NewObject(const std::string& name, Transform* parent) {
   tr->awoken = tr->started = true;
   raw->components.push_back(std::move(t));
   owned.push_back(std::move(obj));
+  raw->orderIndex = order.size();
+  raw->serial = nextSerial++;
+  tr->serial = nextSerial++;
   order.push_back(raw);
   if (parent) {
     tr->parent = parent;
     parent->children.push_back(tr);
   }
   raw->wasActiveInHierarchy = raw->ActiveInHierarchy();
+  StructureChanged();
   return raw;
 }
 
@@ -77,6 +101,9 @@ GameObject* Engine::Instantiate(const Template& tpl, Transform* parent) {
 }
 
 void Engine::ComponentAdded(Component* c) {
+  StructureChanged();
+  c->serial = nextSerial++;
+  AddToHookLists(c);
   if (batchDepth > 0) {
     pendingWake.emplace_back(c);
     return;
@@ -128,6 +155,7 @@ void Engine::SetComponentEnabled(Component* c, bool value) {
 }
 
 void Engine::ActivationChanged(GameObject* root) {
+  StructureChanged();
   std::vector<GameObject*> subtree;
   root->transform->Walk([&](Transform& t) { subtree.push_back(t.gameObject); });
   for (GameObject* o : subtree) {
@@ -162,20 +190,74 @@ void Engine::RunPendingStarts() {
   }
 }
 
+namespace {
+/// Creation order of parts as a full pass over the objects would meet them: object, then part.
+bool MetBefore(const Component* a, const Component* b) {
+  const uint64_t ao = a->gameObject->Serial();
+  const uint64_t bo = b->gameObject->Serial();
+  return ao != bo ? ao < bo : a->Serial() < b->Serial();
+}
+
+void InsertInOrder(std::vector<Component*>& items, Component* c) {
+  if (items.empty() || MetBefore(items.back(), c)) {
+    items.push_back(c);
+    return;
+  }
+  items.insert(std::upper_bound(items.begin(), items.end(), c, MetBefore), c);
+}
+}  // namespace
+
+void Engine::AddToHookLists(Component* c) {
+  if (c == c->transform) return;  // the transform has no frame hooks
+  for (HookList& list : hookLists) {
+    if (iterating > 0) {
+      list.waiting.push_back(c);
+      list.untidy = true;
+      continue;
+    }
+    InsertInOrder(list.items, c);
+  }
+}
+
+void Engine::TidyHookLists() {
+  for (size_t h = 0; h < kFrameHookCount; ++h) {
+    HookList& list = hookLists[h];
+    if (!list.untidy) continue;
+    list.untidy = false;
+    const uint8_t bit = static_cast<uint8_t>(1u << h);
+    std::erase_if(list.items, [bit](const Component* c) { return c->destroying || (c->baseHooksRan & bit); });
+    std::vector<Component*> waiting;
+    waiting.swap(list.waiting);
+    for (Component* c : waiting) {
+      if (!c->destroying) InsertInOrder(list.items, c);
+    }
+  }
+}
+
 template <class F>
-void Engine::ForEachLive(F&& f) {
+void Engine::RunHook(FrameHook hook, F&& call) {
+  HookList& list = hookLists[hook];
+  const uint8_t bit = static_cast<uint8_t>(1u << hook);
   ++iterating;
-  size_t n = order.size();
+  const size_t n = list.items.size();
+  GameObject* current = nullptr;
+  bool live = false;
   for (size_t i = 0; i < n; ++i) {
-    GameObject* o = order[i];
-    if (!o || o->destroyed || !o->ActiveInHierarchy()) continue;
-    size_t m = o->components.size();
-    for (size_t j = 1; j < m && !o->destroyed; ++j) {  // 0 is the transform
-      Component* c = o->components[j].get();
-      if (c->enabled && c->started && !c->destroying) f(c);
+    Component* c = list.items[i];
+    GameObject* o = c->gameObject;
+    // An object's activity is looked at once, when the pass reaches its first part.
+    if (o != current) {
+      current = o;
+      live = !o->destroyed && o->ActiveInHierarchy();
+    }
+    if (!live || o->destroyed) continue;
+    if (c->enabled && c->started && !c->destroying) {
+      call(c);
+      if (c->baseHooksRan & bit) list.untidy = true;
     }
   }
   --iterating;
+  if (iterating == 0) TidyHookLists();
 }
 
 void Engine::Frame(float realDt) {
@@ -186,6 +268,9 @@ void Engine::Frame(float realDt) {
   time.time += time.deltaTime;
   ++time.frameCount;
   float frameDelta = time.deltaTime;
+  FrameProfile* const prof = profile;
+  const uint64_t frameStart = prof ? NowNs() : 0;
+  const uint64_t systemsBefore = prof ? prof->physicsNs + prof->navigationNs : 0;
 
   for (auto& s : systems) s->BeginFrame(*this);
   RunPendingStarts();
@@ -202,18 +287,18 @@ void Engine::Frame(float realDt) {
     time.inFixedStep = true;
     time.deltaTime = time.fixedDeltaTime;
     RunPendingStarts();
-    ForEachLive([](Component* c) { c->FixedUpdate(); });
-    for (auto& s : systems) s->FixedStep(*this, time.fixedDeltaTime);
+    RunHook(kFixedUpdateHook, [](Component* c) { c->FixedUpdate(); });
+    for (auto& s : systems) TimedSystemCall(prof, *s, [&] { s->FixedStep(*this, time.fixedDeltaTime); });
     time.inFixedStep = false;
     time.deltaTime = frameDelta;
   }
 
   RunPendingStarts();
-  ForEachLive([](Component* c) { c->Update(); });
-  for (auto& s : systems) s->Frame(*this, time.deltaTime);
+  RunHook(kUpdateHook, [](Component* c) { c->Update(); });
+  for (auto& s : systems) TimedSystemCall(prof, *s, [&] { s->Frame(*this, time.deltaTime); });
   coroutines.Tick();
   tweens.Tick(time.deltaTime, time.unscaledDeltaTime);
-  ForEachLive([](Component* c) { c->LateUpdate(); });
+  RunHook(kLateUpdateHook, [](Component* c) { c->LateUpdate(); });
   FlushDestroyed();
   if (sceneRequested) {
     sceneRequested = false;
@@ -221,6 +306,12 @@ void Engine::Frame(float realDt) {
     LoadSceneFile(ScenePath(name), name);
   }
   Compact();
+  if (prof) {
+    const uint64_t systemsNs = prof->physicsNs + prof->navigationNs - systemsBefore;
+    const uint64_t total = NowNs() - frameStart;
+    prof->logicNs += total > systemsNs ? total - systemsNs : 0;
+    ++prof->frames;
+  }
 }
 
 void Engine::Simulate(float seconds) {
@@ -251,6 +342,7 @@ void Engine::DestroyImmediate(GameObject* object) {
 }
 
 void Engine::DestroyNow(GameObject* object) {
+  StructureChanged();
   std::vector<GameObject*> subtree;
   object->transform->Walk([&](Transform& t) { subtree.push_back(t.gameObject); });
   for (GameObject* o : subtree) o->pendingDestroy = true;
@@ -267,6 +359,7 @@ void Engine::DestroyNow(GameObject* object) {
       Component* c = o->components[i].get();
       if (c->destroying) continue;
       c->destroying = true;
+      StructureChanged();
       if (c->awoken) c->OnDestroy();
     }
   for (GameObject* o : subtree) {
@@ -277,13 +370,14 @@ void Engine::DestroyNow(GameObject* object) {
     }
     o->Expire();
     o->destroyed = true;
+    StructureChanged();
   }
   if (Transform* p = object->transform->parent) {
     std::erase(p->children, object->transform);
     object->transform->parent = nullptr;
   }
-  for (GameObject*& slot : order)
-    if (slot && slot->destroyed) slot = nullptr;
+  for (GameObject* o : subtree)
+    if (o->orderIndex < order.size() && order[o->orderIndex] == o) order[o->orderIndex] = nullptr;
   needsCompact = true;
 }
 
@@ -303,6 +397,7 @@ void Engine::FlushDestroyed() {
         c->OnDisable();
       }
       c->destroying = true;
+      StructureChanged();
       if (c->awoken) c->OnDestroy();
       coroutines.StopAll(c);
       c->Expire();
@@ -314,7 +409,10 @@ void Engine::FlushDestroyed() {
 void Engine::Compact() {
   if (iterating > 0 || !needsCompact) return;
   needsCompact = false;
+  for (HookList& list : hookLists) list.untidy = true;
+  TidyHookLists();
   std::erase(order, nullptr);
+  for (size_t i = 0; i < order.size(); ++i) order[i]->orderIndex = i;
   for (auto& o : owned)
     if (!o->destroyed)
       std::erase_if(o->components, [](const std::unique_ptr<Component>& c) { return c->destroying; });

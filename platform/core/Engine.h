@@ -41,6 +41,8 @@ class Engine {
   Tweener tweens;
   /// Raised after a scene has loaded (every object created, Awake and OnEnable done).
   EventSlot<const std::string&> sceneLoaded;
+  /// When set, every frame adds its wall time by phase here (benchmarks; null costs nothing).
+  FrameProfile* profile = nullptr;
   /// Seed for generators that would otherwise seed from the clock (0: use the clock).
   uint64_t runSeed = 0;
 
@@ -79,11 +81,28 @@ class Engine {
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (GameObject* o : order)
-      if (o && !o->IsDestroyed() && (includeInactive || o->ActiveInHierarchy()))
-        for (T* c : o->GetComponents<T>()) out.push_back(c);
+    FindObjectsOfType(out, includeInactive);
     return out;
   }
+  /// The same into `out` (replaced), so a caller asking every frame reuses its storage. The
+  /// answer is kept per type until the scene's make-up changes (see StructureVersion).
+  template <class T>
+  void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+    TypeQuery& q = TypeQueryOf(TypeQuerySlot<T>(), includeInactive);
+    if (q.version != structureVersion) {
+      q.items.clear();
+      for (GameObject* o : order)
+        if (o && !o->IsDestroyed() && (includeInactive || o->ActiveInHierarchy()))
+          for (const auto& c : o->Components())
+            if (T* t = dynamic_cast<T*>(c.get()); t && !c->destroying) q.items.push_back(t);
+      q.version = structureVersion;
+    }
+    out.resize(q.items.size());
+    for (size_t i = 0; i < q.items.size(); ++i) out[i] = static_cast<T*>(q.items[i]);
+  }
+  /// Changes whenever an object or part is created or destroyed, or an object's activity in the
+  /// hierarchy may have changed: what FindObjectsOfType answers stays the same until it moves.
+  uint64_t StructureVersion() const { return structureVersion; }
   template <class T>
   T* FindObjectOfType() const {
     for (GameObject* o : order)
@@ -124,6 +143,8 @@ class Engine {
   static constexpr float kHeadlessFrame = 1.0f / 60.0f;
 
   // internal, used by GameObject and Component
+  /// The per-frame hooks, each with the list of parts that implement it.
+  enum FrameHook { kFixedUpdateHook, kUpdateHook, kLateUpdateHook, kFrameHookCount };
   void ComponentAdded(Component* c);
   void ActivationChanged(GameObject* root);
   void SetComponentEnabled(Component* c, bool value);
@@ -136,8 +157,44 @@ class Engine {
   void DestroyNow(GameObject* object);
   void ClearScene();
   void Compact();
+  /// Calls `hook` on every enabled, started part of a live active object whose type implements
+  /// it, in creation order (object, then part). Parts added meanwhile wait for the next pass.
   template <class F>
-  void ForEachLive(F&& f);
+  void RunHook(FrameHook hook, F&& call);
+  void AddToHookLists(Component* c);
+  /// Drops parts that are being destroyed or whose type lacks the hook, and merges the waiting ones.
+  void TidyHookLists();
+
+  /// Parts that may implement one hook, ordered by (object serial, part serial); `waiting` holds
+  /// parts added while a pass ran.
+  struct HookList {
+    std::vector<Component*> items;
+    std::vector<Component*> waiting;
+    bool untidy = false;
+  };
+  HookList hookLists[kFrameHookCount];
+  uint64_t nextSerial = 1;
+
+  /// One cached FindObjectsOfType answer (items are T* of the slot's type).
+  struct TypeQuery {
+    uint64_t version = 0;  // structureVersion it was made at; 0: never
+    std::vector<void*> items;
+  };
+  static size_t NextTypeQuerySlot() {
+    static size_t next = 0;
+    return next++;
+  }
+  template <class T>
+  static size_t TypeQuerySlot() {
+    static const size_t slot = NextTypeQuerySlot();
+    return slot;
+  }
+  TypeQuery& TypeQueryOf(size_t slot, bool includeInactive) const {
+    const size_t i = slot * 2 + (includeInactive ? 1 : 0);
+    if (typeQueries.size() <= i) typeQueries.resize(i + 1);
+    return typeQueries[i];
+  }
+  void StructureChanged() { ++structureVersion; }
 
   std::vector<std::unique_ptr<EngineSystem>> systems;
   std::map<std::type_index, EngineSystem*> systemIndex;
@@ -156,4 +213,6 @@ class Engine {
   int batchDepth = 0;
   int iterating = 0;
   bool needsCompact = false;
+  uint64_t structureVersion = 1;
+  mutable std::vector<TypeQuery> typeQueries;
 };

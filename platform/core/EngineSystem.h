@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/FrameProfile.h"
 
 class Engine;
 class GameObject;
@@ -17,4 +18,6 @@ class EngineSystem {
   virtual void SceneLoaded(Engine& /*engine*/) {}
   /// An object is being destroyed (before its parts are deleted).
   virtual void ObjectDestroyed(GameObject& /*object*/) {}
+  /// The share of a FrameProfile that this system's FixedStep and Frame count towards.
+  virtual FramePhase Phase() const { return FramePhase::Logic; }
 };

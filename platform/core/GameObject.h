@@ -31,6 +31,9 @@ class GameObject final : public Object {
   /// Survives scene loads (the object must be a root object).
   bool persistent = false;
 
+  /// Creation number (engine-wide, increasing).
+  uint64_t Serial() const { return serial; }
+
   bool CompareTag(const std::string& t) const { return tag == t; }
 
   template <class T>
@@ -93,6 +96,8 @@ class GameObject final : public Object {
   bool destroyed = false;
   bool pendingDestroy = false;
   bool wasActiveInHierarchy = true;
+  size_t orderIndex = 0;  ///< slot in the engine's object list (kept by Engine::Compact)
+  uint64_t serial = 0;    ///< creation number, orders the engine's hook lists
   std::vector<std::unique_ptr<Component>> components;
 };
 

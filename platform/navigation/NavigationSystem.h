@@ -28,6 +28,7 @@ class NavigationSystem : public EngineSystem {
   void SceneLoaded(Engine& engine) override;
   void Frame(Engine& engine, float dt) override;
   void ObjectDestroyed(GameObject& object) override;
+  FramePhase Phase() const override { return FramePhase::Navigation; }
 
   /// Builds the mesh now from the scene's sources. A scene with neither sources nor agents has no
   /// mesh and logs nothing; otherwise a failed build is logged as an error and agents stay put.

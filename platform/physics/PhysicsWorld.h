@@ -178,6 +178,7 @@ class PhysicsWorld : public EngineSystem {
   /// "ignoreLayerCollisions": [["BrickBuild", "Character"], ...]} (the matrix starts from all
   /// layers colliding).
   void SceneLoaded(Engine& engine) override;
+  FramePhase Phase() const override { return FramePhase::Physics; }
   ColliderRegistry& Colliders() { return *colliders; }
 
   class Impl;
