@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/core/Object.h"
 
@@ -45,6 +48,8 @@ class Component : public Object {
 
   /// Creation number (engine-wide, increasing).
   uint64_t Serial() const { return serial; }
+  /// Destroyed (its OnDestroy ran or is running); the memory goes at the end of the frame.
+  bool IsBeingDestroyed() const { return destroying; }
 
   /// Registered type name (as written in scene files).
   virtual const char* TypeName() const = 0;
@@ -86,3 +91,29 @@ class Component : public Object {
   const char* TypeName() const override { return kTypeName; }          \
                                                                        \
  private:
+
+/// dynamic_cast<T*>(part), remembered per dynamic type: a failed dynamic_cast walks the class
+/// hierarchy comparing type names, which made part look-ups the largest cost of a frame.
+template <class T>
+T* ComponentCast(Component* part) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return part;
+  } else {
+    if (!part) return nullptr;
+    struct Slot {
+      const std::type_info* type = nullptr;
+      std::ptrdiff_t offset = 0;  // from the Component to the T inside the same object
+      bool matches = false;
+    };
+    static thread_local Slot slots[64];
+    const std::type_info* type = &typeid(*part);
+    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 58];
+    if (slot.type != type) {
+      T* t = dynamic_cast<T*>(part);
+      slot.type = type;
+      slot.matches = t != nullptr;
+      slot.offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(part) : 0;
+    }
+    return slot.matches ? reinterpret_cast<T*>(reinterpret_cast<char*>(part) + slot.offset) : nullptr;
+  }
+}

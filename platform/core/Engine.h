@@ -94,7 +94,7 @@ class Engine {
       for (GameObject* o : order)
         if (o && !o->IsDestroyed() && (includeInactive || o->ActiveInHierarchy()))
           for (const auto& c : o->Components())
-            if (T* t = dynamic_cast<T*>(c.get()); t && !c->destroying) q.items.push_back(t);
+            if (T* t = ComponentCast<T>(c.get()); t && !c->destroying) q.items.push_back(t);
       q.version = structureVersion;
     }
     out.resize(q.items.size());

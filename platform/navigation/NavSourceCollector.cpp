@@ -14,9 +14,19 @@ namespace {
 
 bool Usable(const Component& c) { return c.IsActiveAndEnabled(); }
 
+/// Calls `visit` on every live part of type T of an object, in order (no list is made: this runs
+/// over the whole scene whenever bodies come or go).
+template <class T, class F>
+void ForEachPart(const GameObject& o, F&& visit) {
+  for (const auto& part : o.Components())
+    if (T* t = ComponentCast<T>(part.get()); t && !part->IsBeingDestroyed()) visit(*t);
+}
+
 /// The first solid box or mesh collider of an object.
 Collider* SolidShapeOf(const GameObject& o) {
-  for (Collider* c : o.GetComponents<Collider>()) {
+  for (const auto& part : o.Components()) {
+    Collider* c = ComponentCast<Collider>(part.get());
+    if (!c || c->IsBeingDestroyed()) continue;
     if (!Usable(*c) || c->isTrigger) continue;
     if (dynamic_cast<BoxCollider*>(c) || dynamic_cast<MeshCollider*>(c)) return c;
   }
@@ -89,23 +99,24 @@ std::vector<NavSourceEntry> NavSourceCollector::Collect(const Engine& engine, Na
   std::vector<NavSourceEntry> entries;
   for (GameObject* o : engine.Objects()) {
     if (!o || o->IsDestroyed() || o->IsPendingDestroy() || !o->ActiveInHierarchy()) continue;
-    std::vector<NavMeshSource*> sources = o->GetComponents<NavMeshSource>();
-    for (NavMeshSource* s : sources) {
-      if (!Usable(*s)) continue;
-      entries.push_back(EntryFor(*s));
-      if (!geometry) continue;
+    bool hasSource = false;
+    ForEachPart<NavMeshSource>(*o, [&](NavMeshSource& s) {
+      hasSource = true;
+      if (!Usable(s)) return;
+      entries.push_back(EntryFor(s));
+      if (!geometry) return;
       if (Collider* c = SolidShapeOf(*o)) {
-        AddShape(*c, s->walkable, *geometry);
+        AddShape(*c, s.walkable, *geometry);
       } else {
-        AddSourceBox(*s, *geometry);
+        AddSourceBox(s, *geometry);
       }
-    }
-    if (!sources.empty()) continue;  // even a disabled source keeps the colliders out
-    for (Collider* c : o->GetComponents<Collider>()) {
-      if (!IsStaticSource(*c)) continue;
-      entries.push_back(EntryFor(*c));
-      if (geometry) AddShape(*c, entries.back().walkable, *geometry);
-    }
+    });
+    if (hasSource) continue;  // even a disabled source keeps the colliders out
+    ForEachPart<Collider>(*o, [&](Collider& c) {
+      if (!IsStaticSource(c)) return;
+      entries.push_back(EntryFor(c));
+      if (geometry) AddShape(c, entries.back().walkable, *geometry);
+    });
   }
   return entries;
 }

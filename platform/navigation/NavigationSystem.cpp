@@ -118,8 +118,7 @@ void NavigationSystem::Frame(Engine& engine, float dt) {
   if (agents.empty()) return;
 
   // Take in what the game changed since the last frame: moved or turned objects, new settings.
-  std::vector<float> yawBefore;
-  yawBefore.reserve(agents.size());
+  yawBefore.clear();
   for (NavMeshAgent* a : agents) {
     if (!Vector3::ApproxEqual(a->transform->GetPosition(), a->placedPosition, kMovedTolerance)) {
       crowd.Warp(a->id, a->transform->GetPosition());

@@ -57,4 +57,5 @@ class NavigationSystem : public EngineSystem {
   double lastChangeRebuild = -1e30;     // [s, unscaled]
   bool warnedRebuilds = false;
   bool dirty = true;
+  std::vector<float> yawBefore;  // per agent, reused every frame
 };

@@ -21,3 +21,7 @@ ShapeKey BoxCollider::Key() const {
   k.center = center;
   return k;
 }
+
+bool BoxCollider::KeyEquals(const ShapeKey& key) const {
+  return key.type == ShapeType::Box && key.size == size && key.center == center && key.RestIsDefault(true, true, false);
+}

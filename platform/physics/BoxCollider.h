@@ -11,6 +11,7 @@ class BoxCollider : public Collider {
 
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;
+  bool KeyEquals(const ShapeKey& key) const override;
 
   static void Describe(TypeBuilder<BoxCollider>& t) {
     t.Field("isTrigger", &BoxCollider::isTrigger).Field("center", &BoxCollider::center).Field("size", &BoxCollider::size);

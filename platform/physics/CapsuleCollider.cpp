@@ -25,3 +25,8 @@ ShapeKey CapsuleCollider::Key() const {
   k.center = center;
   return k;
 }
+
+bool CapsuleCollider::KeyEquals(const ShapeKey& key) const {
+  return key.type == ShapeType::Capsule && key.radius == radius && key.height == height && key.axis == direction &&
+         key.center == center && key.RestIsDefault(false, false, true);
+}

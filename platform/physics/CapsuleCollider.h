@@ -14,6 +14,7 @@ class CapsuleCollider : public Collider {
 
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;
+  bool KeyEquals(const ShapeKey& key) const override;
 
   static void Describe(TypeBuilder<CapsuleCollider>& t) {
     t.Field("isTrigger", &CapsuleCollider::isTrigger)

@@ -23,6 +23,11 @@ struct ShapeKey {
   size_t vertexCount = 0;
   size_t indexCount = 0;
   bool operator==(const ShapeKey&) const = default;
+  /// True when the fields a box, sphere or capsule key never sets are at their defaults.
+  bool RestIsDefault(bool radiusDefault, bool heightAxisDefault, bool sizeDefault) const {
+    return (!radiusDefault || radius == 0) && (!heightAxisDefault || (height == 0 && axis == 1)) &&
+           (!sizeDefault || size == Vector3{}) && mesh.empty() && vertexCount == 0 && indexCount == 0;
+  }
 };
 
 /// Base of the parts that give an object a physical shape. Without a RigidBody on the same object
@@ -48,6 +53,8 @@ class Collider : public Component {
   /// The shape in the object's local space scaled by `lossyScale`.
   virtual ShapeDesc BuildShape(Vector3 lossyScale) const = 0;
   virtual ShapeKey Key() const = 0;
+  /// Key() == key, without making a key (checked for every collider before every step).
+  virtual bool KeyEquals(const ShapeKey& key) const { return Key() == key; }
 
  protected:
   /// Removes the collider from the world (no-op when it is not in it).

@@ -138,8 +138,8 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
   if (e.mover) {
     CapsuleMover* m = e.mover->mover.get();
     if (!m) return;
-    if (const ShapeKey key = c.Key(); !(key == e.key)) {
-      e.key = key;
+    if (!c.KeyEquals(e.key)) {
+      e.key = c.Key();
       m->SetSettings(e.mover->Settings());
     }
     if (c.gameObject->layer != e.layer) {
@@ -161,8 +161,8 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
       rebuild = true;
     }
   }
-  if (const ShapeKey key = c.Key(); !(key == e.key)) {
-    e.key = key;
+  if (!c.KeyEquals(e.key)) {
+    e.key = c.Key();
     rebuild = true;
   }
   if (!e.body) {

@@ -18,3 +18,8 @@ ShapeKey SphereCollider::Key() const {
   k.center = center;
   return k;
 }
+
+bool SphereCollider::KeyEquals(const ShapeKey& key) const {
+  return key.type == ShapeType::Sphere && key.radius == radius && key.center == center &&
+         key.RestIsDefault(false, true, true);
+}

@@ -11,6 +11,7 @@ class SphereCollider : public Collider {
 
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;
+  bool KeyEquals(const ShapeKey& key) const override;
 
   static void Describe(TypeBuilder<SphereCollider>& t) {
     t.Field("isTrigger", &SphereCollider::isTrigger)
