@@ -3,6 +3,7 @@
 // and saves to a document that loads again.
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,11 +46,8 @@ std::unique_ptr<Engine> GameEngine() {
 
 // Scenes are read from a file by the engine; the fuzz input goes through one.
 const std::string& SceneFilePath() {
-  static const std::string path = [] {
-    std::atexit([] { std::remove(SceneFilePath().c_str()); });
-    return (std::filesystem::temp_directory_path() / ("brickyard-scene-fuzz-" + std::to_string(getpid()) + ".json"))
-        .string();
-  }();
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("brickyard-scene-fuzz-" + std::to_string(getpid()) + ".json")).string();
   return path;
 }
 
@@ -65,6 +63,10 @@ bool Load(Engine& engine, std::string_view text, const Json& document) {
   try {
     if (document.is_object() && (document.contains("objects") || document.contains("settings"))) {
       WriteFile(SceneFilePath(), text);
+      // Read whole at once, so the file can go at once (libFuzzer ends without running atexit).
+      struct Remove {
+        ~Remove() { std::remove(SceneFilePath().c_str()); }
+      } removeAfterLoad;
       engine.LoadSceneFile(SceneFilePath());
     } else {
       auto tpl = Template::FromJson(document, "templates/fuzz.tpl.json");
