@@ -93,7 +93,9 @@ int RunGame(const CommandLine& cl) {
   opts.headless = cl.headless;
   auto engine = GameSetup::CreateEngine(opts);
   CommandLine run = cl;
-  if (cl.headless && !run.levels && !run.runSeconds) run.levels = 1;
+  // A headless run, and a window run that screenshots the level's end, play one level unless told.
+  const bool screenshotAtEnd = !cl.screenshot.empty() && cl.autoplay && !cl.frames;
+  if ((cl.headless || screenshotAtEnd) && !run.levels && !run.runSeconds) run.levels = 1;
   MatchRunner runner(*engine, run);
   if (cl.headless) {
     try {

@@ -95,9 +95,9 @@ Coroutine Brick::DisablePhysics() {
   Ref<Brick> alive(this);
   co_await WaitForSeconds(kSettleDelay);
   if (!alive) co_return;
-  // A named awaiter: g++ 12 may destroy a temporary awaiter holding captures twice.
-  WaitUntil settled([alive] { return !alive || alive->SqrSpeed() <= kSettleSqrSpeed; });
-  co_await settled;
+  // A named predicate: g++ 12 may destroy temporaries holding captures twice.
+  auto settled = [alive] { return !alive || alive->SqrSpeed() <= kSettleSqrSpeed; };
+  co_await WaitUntil(settled);
   if (!alive) co_return;
   alive->SetResting();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 class Engine;
@@ -113,10 +114,17 @@ struct NextFrame : CoroutineWait {
 };
 
 /// Waits until the predicate holds; tested once per frame.
-/// g++ 12 may destroy a temporary awaitable of a co_await expression twice, so this one is
-/// trivially destructible: the predicate lives on the heap until the sequence takes it over.
+/// g++ 12 may destroy the temporaries of a co_await expression twice (the sanitizer build shows a
+/// captured shared_ptr released once too often). So this awaitable is trivially destructible, the
+/// predicate lives on the heap until the sequence takes it over, and a temporary predicate must be
+/// trivially destructible too: capture by reference or Ref, or name the predicate first
+/// (`auto ready = [flag] { ... }; co_await WaitUntil(ready);`).
 struct WaitUntil : CoroutineWait {
-  explicit WaitUntil(std::function<bool()> p) : predicate(new std::function<bool()>(std::move(p))) {}
+  template <class F>
+  explicit WaitUntil(F&& p) : predicate(new std::function<bool()>(std::forward<F>(p))) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                  "name a predicate whose captures have destructors before awaiting it");
+  }
   void await_suspend(Coroutine::Handle h) noexcept;
   std::function<bool()>* predicate;
 };

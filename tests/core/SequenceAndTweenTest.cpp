@@ -145,8 +145,9 @@ TEST(Tweens, DelayedCallsRespectOwnerAndUnscaledTime) {
 
 namespace {
 Coroutine WaitForFlag(std::shared_ptr<bool> flag, bool* done) {
-  // A value capture with a destructor in a temporary awaitable.
-  co_await WaitUntil([flag] { return *flag; });
+  // A value capture with a destructor, named before the wait (a temporary would not compile).
+  auto raised = [flag] { return *flag; };
+  co_await WaitUntil(raised);
   *done = true;
 }
 }  // namespace
@@ -163,4 +164,5 @@ TEST(Sequences, WaitUntilWithValueCapturesIsTestedOncePerFrame) {
   e.Step();
   EXPECT_TRUE(done);
   e.DestroyImmediate(h->gameObject);
+  EXPECT_EQ(flag.use_count(), 1) << "every copy the sequence made is released once";
 }
