@@ -100,7 +100,7 @@ Json ReadJsonFile(const std::string& file) {
   std::string text = ReadText(file);
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a parse error, or a number beyond a double's range
     throw UsageError(file + ": not valid JSON: " + e.what());
   }
 }
@@ -799,7 +799,7 @@ Json BuildTemplateJson(const BuildingSource& src) {
       Json parsed;
       try {
         parsed = Json::parse(v);
-      } catch (const Json::parse_error&) {
+      } catch (const Json::exception&) {
         parsed = v;  // plain words are strings
       }
       p[k] = parsed;
