@@ -57,7 +57,7 @@ bool PlayerController::Grounded() const {
   PhysicsWorld* world = GetEngine().GetSystem<PhysicsWorld>();
   if (!world) return false;
   const Vector3 centre = _groundCheck ? _groundCheck->GetPosition() : transform->GetPosition();
-  return !world->OverlapSphere(centre, _groundDistance, static_cast<uint32_t>(_groundMask)).empty();
+  return world->CheckSphere(centre, _groundDistance, static_cast<uint32_t>(_groundMask));
 }
 
 void PlayerController::Fail() {

@@ -22,9 +22,13 @@ void AnimationSystem::Remove(Animator& animator) {
 }
 
 void AnimationSystem::Frame(Engine&, float dt) {
-  // Copy: clip events may enable, disable or destroy animators.
-  std::vector<Ref<Animator>> now = animators;
+  // Copy: clip events may enable, disable or destroy animators. The copy's storage is reused.
+  std::vector<Ref<Animator>> now;
+  now.swap(frameScratch);
+  now.assign(animators.begin(), animators.end());
   for (auto& a : now)
     if (Animator* anim = a.Get(); anim && anim->IsActiveAndEnabled()) anim->Advance(dt);
+  now.clear();
+  frameScratch.swap(now);
   std::erase_if(animators, [](const Ref<Animator>& a) { return !a; });
 }

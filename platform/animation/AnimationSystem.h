@@ -22,4 +22,5 @@ class AnimationSystem : public EngineSystem {
 
  private:
   std::vector<Ref<Animator>> animators;
+  std::vector<Ref<Animator>> frameScratch;  // Frame's copy of the list, kept for its storage
 };

@@ -154,10 +154,28 @@ void Engine::SetComponentEnabled(Component* c, bool value) {
   }
 }
 
+namespace {
+/// The object and its descendants, parents before children (the order of Transform::Walk).
+void CollectSubtree(Transform& t, std::vector<GameObject*>& out) {
+  out.push_back(t.gameObject);
+  for (Transform* child : t.Children()) CollectSubtree(*child, out);
+}
+}  // namespace
+
 void Engine::ActivationChanged(GameObject* root) {
   StructureChanged();
-  std::vector<GameObject*> subtree;
-  root->transform->Walk([&](Transform& t) { subtree.push_back(t.gameObject); });
+  // Hooks below may change activity again (a nested call): each depth has its own list.
+  if (activationLists.size() <= activationDepth) activationLists.push_back(std::make_unique<std::vector<GameObject*>>());
+  std::vector<GameObject*>& subtree = *activationLists[activationDepth];
+  subtree.clear();
+  CollectSubtree(*root->transform, subtree);
+  struct Depth {
+    size_t& depth;
+    explicit Depth(size_t& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+  } depth(activationDepth);
   for (GameObject* o : subtree) {
     bool now = o->ActiveInHierarchy();
     if (now == o->wasActiveInHierarchy) continue;

@@ -214,5 +214,8 @@ class Engine {
   int iterating = 0;
   bool needsCompact = false;
   uint64_t structureVersion = 1;
+  // ActivationChanged's subtree lists, one per nesting depth, kept for their storage.
+  std::vector<std::unique_ptr<std::vector<GameObject*>>> activationLists;
+  size_t activationDepth = 0;
   mutable std::vector<TypeQuery> typeQueries;
 };

@@ -358,14 +358,16 @@ int CapsuleMover::Move(Vector3 motion) {
   const Vector3 start = position;
   Vector3 c = Depenetrate(position + settings.center);
   int flags = CollisionFlags::None;
-  std::vector<Hit> hits;
+  std::vector<Hit>& hits = hitsScratch;
+  hits.clear();
 
   const Vector3 horizontal{motion.x, 0, motion.z};
   if (horizontal.SqrMagnitude() > kMinMove * kMinMove) {
     bool stepped = false;
     if (grounded && settings.stepOffset > 0) {
       // Step up, walk, step down: climbs anything up to stepOffset high.
-      std::vector<Hit> stepHits;
+      std::vector<Hit>& stepHits = stepHitsScratch;
+      stepHits.clear();
       int stepFlags = CollisionFlags::None;
       const Hit rise = Sweep(c, c + up * settings.stepOffset);
       const float raised = rise.hit ? std::max(0.0f, rise.fraction * settings.stepOffset - skin) : settings.stepOffset;

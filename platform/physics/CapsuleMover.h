@@ -69,6 +69,9 @@ class CapsuleMover {
  private:
   struct Shapes;
   struct Hit;
+  // Storage of Move's hit lists, reused from move to move.
+  std::vector<Hit> hitsScratch;
+  std::vector<Hit> stepHitsScratch;
   MoverSettings Sanitised(const MoverSettings& s) const;
   void BuildShapes();
   Hit Sweep(const Vector3& from, const Vector3& to) const;

@@ -254,7 +254,10 @@ Collision ColliderRegistry::MakeCollision(Collider& receiver, Collider& other, V
 }
 
 void ColliderRegistry::Deliver() {
-  const std::vector<ContactEvent> events = world.Events();  // handlers may change the world
+  // A copy: handlers may change the world. The storage is reused from step to step.
+  std::vector<ContactEvent> events;
+  events.swap(deliverScratch);
+  events.assign(world.Events().begin(), world.Events().end());
   for (const ContactEvent& ev : events) {
     ColliderEntry* ea = Find(ev.a);
     ColliderEntry* eb = Find(ev.b);
@@ -278,6 +281,7 @@ void ColliderRegistry::Deliver() {
       SendToParts(b, a, collide(forB));
     }
   }
+  deliverScratch.swap(events);
 }
 
 void ColliderRegistry::AfterStep() {

@@ -63,4 +63,5 @@ class ColliderRegistry {
   PhysicsWorld& world;
   std::vector<std::unique_ptr<ColliderEntry>> entries;
   std::vector<ColliderEntry*> byBody;  ///< index = body id
+  std::vector<ContactEvent> deliverScratch;  ///< storage of Deliver's copy of the events
 };

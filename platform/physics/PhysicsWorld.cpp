@@ -445,7 +445,8 @@ void PhysicsWorld::Impl::Step(float dt) {
   FlushAdds();
 
   // Static and kinematic bodies are awake only in steps in which they move.
-  std::vector<BodyId> stillAwake;
+  std::vector<BodyId>& stillAwake = stillAwakeScratch;
+  stillAwake.clear();
   for (BodyId id : movedKinematic) {
     BodyRec* rec = Get(id);
     if (!rec) continue;
@@ -509,7 +510,8 @@ void PhysicsWorld::Impl::Step(float dt) {
       if (BodyRec* rec = RecOf(dynamicBodies[i])) rec->poseVersion = stepCount;
 
   // Touching pairs of this step.
-  std::vector<TouchPair> current;
+  std::vector<TouchPair>& current = touchScratch;
+  current.clear();
   const int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -542,8 +544,8 @@ void PhysicsWorld::Impl::Step(float dt) {
                             [](const TouchPair& x, const TouchPair& y) { return x.a == y.a && x.b == y.b; }),
                 current.end());
 
-  std::vector<std::pair<BodyId, BodyId>> now;
-  now.reserve(current.size());
+  std::vector<std::pair<BodyId, BodyId>>& now = touchingScratch;
+  now.clear();
   for (const TouchPair& p : current) {
     const std::pair<BodyId, BodyId> key{p.a, p.b};
     now.push_back(key);
@@ -863,9 +865,21 @@ void PhysicsWorld::AddExplosionForce(BodyId id, float force, Vector3 centre, flo
 std::vector<BodyId> PhysicsWorld::OverlapSphere(Vector3 centre, float radius, uint32_t layerMask,
                                                 bool includeTriggers) const {
   std::vector<BodyId> out;
+  OverlapSphere(centre, radius, out, layerMask, includeTriggers);
+  return out;
+}
+
+bool PhysicsWorld::CheckSphere(Vector3 centre, float radius, uint32_t layerMask, bool includeTriggers) const {
+  OverlapSphere(centre, radius, impl->overlapScratch, layerMask, includeTriggers);
+  return !impl->overlapScratch.empty();
+}
+
+void PhysicsWorld::OverlapSphere(Vector3 centre, float radius, std::vector<BodyId>& out, uint32_t layerMask,
+                                 bool includeTriggers) const {
+  out.clear();
   if (!centre.IsFinite() || !Finite(radius) || radius < 0) {
     Log::Error("Physics: sphere query ignored: centre or radius invalid");
-    return out;
+    return;
   }
   btSphereShape sphere(std::max(radius, 1e-4f));
   btCollisionObject probe;
@@ -898,7 +912,6 @@ std::vector<BodyId> PhysicsWorld::OverlapSphere(Vector3 centre, float radius, ui
   impl->world.contactTest(&probe, cb);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {

@@ -141,6 +141,11 @@ class PhysicsWorld : public EngineSystem {
   /// `layerMask`, in id order.
   std::vector<BodyId> OverlapSphere(Vector3 centre, float radius, uint32_t layerMask = 0xFFFFFFFFu,
                                     bool includeTriggers = true) const;
+  /// The same into `out` (replaced), for callers that ask every step.
+  void OverlapSphere(Vector3 centre, float radius, std::vector<BodyId>& out, uint32_t layerMask = 0xFFFFFFFFu,
+                     bool includeTriggers = true) const;
+  /// Whether OverlapSphere would find anything.
+  bool CheckSphere(Vector3 centre, float radius, uint32_t layerMask = 0xFFFFFFFFu, bool includeTriggers = true) const;
 
   // --- layers --------------------------------------------------------------------------------
   /// Every pair of layers collides unless ignored here. Takes effect at the next step.

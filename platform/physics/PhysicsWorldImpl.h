@@ -141,4 +141,9 @@ class PhysicsWorld::Impl {
   std::vector<TouchPair> moverHits;   ///< hits of mover sweeps since the last step
   std::vector<std::pair<BodyId, BodyId>> touching;  ///< sorted pairs touching after the last step
   std::vector<ContactEvent> events;
+  // Scratch lists of Step, kept so that steps reuse their storage.
+  std::vector<BodyId> stillAwakeScratch;
+  std::vector<TouchPair> touchScratch;
+  std::vector<std::pair<BodyId, BodyId>> touchingScratch;
+  std::vector<BodyId> overlapScratch;  ///< CheckSphere's answer
 };
