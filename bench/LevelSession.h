@@ -1,0 +1,73 @@
+// A level run as `brickyard --headless --autoplay --levels 1 --seed N` makes it, for benchmarks:
+// a fresh data directory (so every run plays the same level), the store and analytics, the engine
+// with every system and the match runner.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/GameSetup.h"
+#include "app/MatchRunner.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+class LevelSession {
+ public:
+  explicit LevelSession(uint64_t seed) {
+    Log::SetStderrLevel(LogLevel::Warning);
+    char pattern[] = "/tmp/brickyard-bench-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a data directory");
+    dataDir = pattern;
+    std::string error;
+    if (!setup.OpenData(dataDir, error)) throw std::runtime_error(error);
+    GameSetup::Options options;
+    options.seed = seed;
+    options.dataDir = setup.DataDir();
+    engine = GameSetup::CreateEngine(options);
+    CommandLine cl;
+    cl.headless = true;
+    cl.autoplay = true;
+    cl.levels = 1;
+    cl.seed = seed;
+    cl.dataDir = dataDir;
+    runner = std::make_unique<MatchRunner>(*engine, cl);
+    runner->lineOutput = nullptr;
+    runner->Begin();
+  }
+  ~LevelSession() {
+    runner.reset();
+    engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+  }
+  LevelSession(const LevelSession&) = delete;
+  LevelSession& operator=(const LevelSession&) = delete;
+
+  /// One frame and the runner's look at it; false once the run is over.
+  bool Frame() {
+    if (over) return false;
+    engine->Step();
+    if (runner->AfterFrame()) over = true;
+    return !over;
+  }
+  /// Plays until `done` holds; false when the level ended first.
+  bool PlayUntil(const std::function<bool()>& done) {
+    while (!done())
+      if (!Frame()) return false;
+    return true;
+  }
+
+  Engine& GetEngine() { return *engine; }
+
+ private:
+  std::string dataDir;
+  GameSetup setup;  // declared before the engine: outlives it
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<MatchRunner> runner;
+  bool over = false;
+};
