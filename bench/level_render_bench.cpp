@@ -1,7 +1,7 @@
 // Offscreen frames of Level1 as a player sees them (scene, figures, effects, UI) at 540 x 960: the
 // start of a level, and the moment after a round's loser has its building blown apart. Run with
 //   SDL_VIDEODRIVER=offscreen build/release/bench/level_render_bench
-// BRICKYARD_BENCH_MSAA=N sets the multisampling (default 4, as the game plays; 0 turns it off).
+// BRICKYARD_BENCH_MSAA=0 turns multisampling off (bench/BenchWindow.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "bench/LevelSession.h"
 #include "game/match/LevelController.h"
 #include "game/match/UIManager.h"
+#include "bench/BenchWindow.h"
 #include "platform/render/GameWindow.h"
 
 namespace {
@@ -17,18 +18,7 @@ namespace {
 constexpr uint64_t kSeed = 1;
 constexpr int kFramesAfterDemolition = 20;  // the blocks in the air, the explosion burst at its height
 
-GameWindow* Window() {
-  static std::unique_ptr<GameWindow> window = [] {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions o;
-    o.hidden = true;
-    o.audio = false;
-    o.vsync = false;
-    if (const char* samples = std::getenv("BRICKYARD_BENCH_MSAA")) o.msaaSamples = std::atoi(samples);
-    return GameWindow::Open(o);
-  }();
-  return window.get();
-}
+GameWindow* Window() { return BenchWindow(); }
 
 /// Renders the paused moment over and over; frames per second and the renderer's counts.
 void RenderMoment(benchmark::State& state, LevelSession& session) {

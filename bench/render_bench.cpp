@@ -10,22 +10,13 @@
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/TrailRenderer.h"
 #include "platform/render/DemoScene.h"
+#include "bench/BenchWindow.h"
 #include "platform/render/GameWindow.h"
 #include "platform/render/SceneRenderer.h"
 
 namespace {
 
-GameWindow* Window() {
-  static std::unique_ptr<GameWindow> window = [] {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowOptions o;
-    o.hidden = true;
-    o.audio = false;
-    o.vsync = false;
-    return GameWindow::Open(o);
-  }();
-  return window.get();
-}
+GameWindow* Window() { return BenchWindow(); }
 
 /// A field of `bricks` brick objects (every tenth with a trail) under a camera.
 void BuildField(Engine& e, int bricks) {
