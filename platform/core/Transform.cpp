@@ -109,7 +109,7 @@ uint64_t& ChangeCounter() {
 
 void Transform::Touch() { version = ++ChangeCounter(); }
 
-uint64_t Transform::Version() const {
+uint64_t Transform::ChainVersion() const {
   // Every change takes a fresh, larger stamp, so the largest stamp up the chain moves on any change.
   uint64_t v = version;
   for (const Transform* t = parent; t; t = t->parent) v = std::max(v, t->version);

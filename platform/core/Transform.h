@@ -60,15 +60,16 @@ class Transform final : public Component {
 
   /// Changes whenever this transform or an ancestor changes (never repeats an earlier value);
   /// physics uses it to skip bodies that did not move.
-  uint64_t Version() const;
+  uint64_t Version() const { return parent ? ChainVersion() : version; }
 
  private:
   friend class Engine;
   void Touch();
+  uint64_t ChainVersion() const;
   Vector3 localPosition;
   Quaternion localRotation;
   Vector3 localScale{1, 1, 1};
   Transform* parent = nullptr;
+  uint64_t version = 1;  // next to parent: Version() reads both
   std::vector<Transform*> children;
-  uint64_t version = 1;
 };

@@ -9,6 +9,8 @@ class BoxCollider : public Collider {
  public:
   Vector3 size{1, 1, 1};  ///< [units], each > 0
 
+  BoxCollider() { WatchShapeFields(&size, sizeof size); }
+
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;
   bool KeyEquals(const ShapeKey& key) const override;

@@ -12,6 +12,12 @@ class CapsuleCollider : public Collider {
   float height = 2.0f;  ///< total length including both caps [units]
   int direction = 1;
 
+  CapsuleCollider() {
+    // radius through direction, declared in a row
+    WatchShapeFields(&radius, static_cast<size_t>(reinterpret_cast<const char*>(&direction + 1) -
+                                                  reinterpret_cast<const char*>(&radius)));
+  }
+
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;
   bool KeyEquals(const ShapeKey& key) const override;

@@ -59,6 +59,13 @@ class Collider : public Component {
  protected:
   /// Removes the collider from the world (no-op when it is not in it).
   void LeaveWorld();
+  /// Names the shape fields of the derived type (besides `center`): up to 12 bytes of this
+  /// object. Before each step the physics system compares them as raw bytes with what it applied
+  /// last and calls KeyEquals only when they differ; without them it always calls KeyEquals.
+  void WatchShapeFields(const void* at, size_t bytes) {
+    shapeFieldsAt = at;
+    shapeFieldsBytes = bytes <= 12 ? static_cast<unsigned char>(bytes) : 0;
+  }
 
  private:
   friend class ColliderRegistry;
@@ -66,4 +73,6 @@ class Collider : public Component {
   Ref<RigidBody> rigidBody;
   ColliderEntry* entry = nullptr;
   PhysicsWorld* world = nullptr;
+  const void* shapeFieldsAt = nullptr;
+  unsigned char shapeFieldsBytes = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/physics/ColliderRegistry.h"
 
+#include <cstring>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/CharacterMover.h"
@@ -84,6 +86,7 @@ void ColliderRegistry::CreateBody(ColliderEntry& e) {
   e.layer = c.gameObject->layer;
   e.trigger = c.isTrigger;
   e.fresh = true;
+  e.quick = false;
   if (e.mover) {
     e.mover->mover = std::make_unique<CapsuleMover>(world, e.mover->Settings(), t.GetPosition(),
                                                     LayerCollisionMatrix::IsValidLayer(e.layer) ? e.layer : 0, &c);
@@ -183,6 +186,10 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
     e.layer = c.gameObject->layer;
     world.SetLayer(e.body, e.layer);
   }
+  e.rigidBody = c.rigidBody.Get();
+  e.kinematic = e.rigidBody && e.rigidBody->isKinematic;
+  e.quick = e.motion != BodyMotion::Dynamic;
+  SnapShape(e);
   if (RigidBody* rb = c.rigidBody.Get()) {
     if (rb->useGravity != e.useGravity) {
       e.useGravity = rb->useGravity;
@@ -204,9 +211,42 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
   }
 }
 
+bool ColliderRegistry::Unchanged(const ColliderEntry& e) {
+  if (!e.quick || e.fresh) return false;
+  const Collider& c = *e.collider;
+  if (c.transform->Version() != e.version || c.isTrigger != e.trigger || c.gameObject->layer != e.layer) return false;
+  const RigidBody* rb = c.rigidBody.Get();
+  if (rb != e.rigidBody) return false;
+  // Without a body part the collider is static; a kinematic part decides its motion alone.
+  if (rb && (!rb->isKinematic || !e.kinematic || rb->useGravity != e.useGravity || rb->mass != e.mass)) return false;
+  return ShapeUnchanged(e);
+}
+
+void ColliderRegistry::SnapShape(ColliderEntry& e) {
+  const Collider& c = *e.collider;
+  // Only a key that compares equal to its fields (no NaN) may stand for them as bytes.
+  e.shapeSnapped = c.shapeFieldsBytes > 0 && c.KeyEquals(e.key);
+  if (!e.shapeSnapped) return;
+  std::memcpy(e.shapeBytes, &c.center, sizeof c.center);
+  std::memcpy(e.shapeBytes + sizeof c.center, c.shapeFieldsAt, c.shapeFieldsBytes);
+}
+
+inline bool ColliderRegistry::ShapeUnchanged(const ColliderEntry& e) {
+  const Collider& c = *e.collider;
+  static_assert(sizeof c.center == 12);
+  if (!e.shapeSnapped || std::memcmp(e.shapeBytes, &c.center, 12) != 0) return c.KeyEquals(e.key);
+  const unsigned char* own = e.shapeBytes + 12;
+  switch (c.shapeFieldsBytes) {  // fixed sizes, so the compares are inlined
+    case 4: return std::memcmp(own, c.shapeFieldsAt, 4) == 0 || c.KeyEquals(e.key);
+    case 8: return std::memcmp(own, c.shapeFieldsAt, 8) == 0 || c.KeyEquals(e.key);
+    case 12: return std::memcmp(own, c.shapeFieldsAt, 12) == 0 || c.KeyEquals(e.key);
+    default: return c.KeyEquals(e.key);
+  }
+}
+
 void ColliderRegistry::BeforeStep() {
   for (auto& e : entries) {
-    Sync(*e);
+    if (!Unchanged(*e)) Sync(*e);
     e->fresh = false;
   }
 }

@@ -8,21 +8,30 @@
 class CharacterMover;
 struct Collision;
 
-/// Book-keeping of one enabled collider.
-struct ColliderEntry {
+/// Book-keeping of one enabled collider. The fields read before every step come first and
+/// share one cache line, so that an unchanged collider costs about one line of its own.
+struct alignas(64) ColliderEntry {
   Collider* collider = nullptr;      ///< registered while enabled; removed before it dies
+  uint64_t version = 0;              ///< transform version last synced
+  // What the last full sync saw of the body part, so that an unchanged collider is passed over
+  // with a few compares (Unchanged).
+  const RigidBody* rigidBody = nullptr;  ///< compared only, never followed
+  float mass = 1.0f;
+  int layer = 0;
+  bool quick = false;  ///< static or kinematic with a body: may be passed over when unchanged
+  bool fresh = true;   ///< not stepped yet: its first move is a teleport
+  bool trigger = false;
+  bool kinematic = false;
+  bool useGravity = true;
+  bool shapeSnapped = false;  ///< the bytes below hold the shape fields that matched `key`
+  unsigned char shapeBytes[24] = {};  ///< `center`, then the collider type's watched fields
+
   CharacterMover* mover = nullptr;   ///< set for character movers
   BodyId body = kNoBody;             ///< kNoBody when its shape was rejected
   size_t index = 0;                  ///< position in the registry's list
-  uint64_t version = 0;              ///< transform version last synced
-  bool fresh = true;                 ///< not stepped yet: its first move is a teleport
+  BodyMotion motion = BodyMotion::Static;
   Vector3 scale{1, 1, 1};
   ShapeKey key;
-  BodyMotion motion = BodyMotion::Static;
-  bool trigger = false;
-  int layer = 0;
-  bool useGravity = true;
-  float mass = 1.0f;
 };
 
 /// The colliders of a scene and their bodies: registers them while enabled, pushes edits of
@@ -53,6 +62,11 @@ class ColliderRegistry {
  private:
   ColliderEntry* Find(BodyId id) const;
   void Sync(ColliderEntry& e);
+  /// True when nothing Sync looks at differs from what it applied last (static and kinematic
+  /// colliders only; movers, dynamic and shapeless bodies always take the full sync).
+  static bool Unchanged(const ColliderEntry& e);
+  static void SnapShape(ColliderEntry& e);
+  static bool ShapeUnchanged(const ColliderEntry& e);
   void CreateBody(ColliderEntry& e);
   BodyMotion WantedMotion(Collider& c);
   void WriteBack();

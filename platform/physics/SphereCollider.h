@@ -9,6 +9,8 @@ class SphereCollider : public Collider {
  public:
   float radius = 0.5f;  ///< [units], > 0
 
+  SphereCollider() { WatchShapeFields(&radius, sizeof radius); }
+
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;
   bool KeyEquals(const ShapeKey& key) const override;

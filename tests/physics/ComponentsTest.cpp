@@ -283,6 +283,55 @@ TEST_F(PhysicsParts, FieldEditsApplyAtTheNextStep) {
   EXPECT_EQ(Physics::OverlapSphere(engine, {0.9f, 1.5f, 0}, 0.05f).size(), 1u) << "the scale widened it";
 }
 
+// Resting colliders that nothing touched for a while are passed over by a cheap comparison
+// before each step; every kind of edit must still reach the world at the next step.
+TEST_F(PhysicsParts, EditsToLongRestingCollidersApplyAtTheNextStep) {
+  struct Case {
+    const char* name;
+    std::function<Collider*(GameObject&)> make;
+    std::function<void(GameObject&, Collider&)> edit;
+    Vector3 probe;
+    uint32_t mask = LayerMask::Everything;
+    bool includeTriggers = true;
+    bool foundBefore = false;
+  };
+  auto box = [](GameObject& o) -> Collider* { return o.AddComponent<BoxCollider>(); };
+  auto kinematicBox = [](GameObject& o) -> Collider* {
+    o.AddComponent<RigidBody>()->isKinematic = true;
+    return o.AddComponent<BoxCollider>();
+  };
+  auto capsule = [](GameObject& o) -> Collider* {
+    auto* c = o.AddComponent<CapsuleCollider>();
+    c->height = 3;
+    return c;
+  };
+  const std::vector<Case> cases = {
+      {"box size", kinematicBox, [](GameObject&, Collider& c) { static_cast<BoxCollider&>(c).size = {3, 1, 1}; }, {1.2f, 0, 0}},
+      {"box center", box, [](GameObject&, Collider& c) { c.center = {2, 0, 0}; }, {2, 0, 0}},
+      {"sphere radius", [](GameObject& o) -> Collider* { return o.AddComponent<SphereCollider>(); },
+       [](GameObject&, Collider& c) { static_cast<SphereCollider&>(c).radius = 1.5f; }, {1.2f, 0, 0}},
+      {"capsule direction", capsule, [](GameObject&, Collider& c) { static_cast<CapsuleCollider&>(c).direction = 0; }, {1.2f, 0, 0}},
+      {"capsule height", capsule, [](GameObject&, Collider& c) { static_cast<CapsuleCollider&>(c).height = 1; }, {0, 1.2f, 0},
+       LayerMask::Everything, true, true},
+      {"trigger", kinematicBox, [](GameObject&, Collider& c) { c.isTrigger = true; }, {0, 0, 0}, LayerMask::Everything, false, true},
+      {"layer", box, [](GameObject& o, Collider&) { o.layer = 7; }, {0, 0, 0}, 1u << 7},
+      {"parent moved", box, [](GameObject& o, Collider&) { o.transform->GetParent()->SetPosition({2, 0, 0}); }, {2, 0, 0}},
+      {"made loose", kinematicBox, [](GameObject& o, Collider&) { o.GetComponent<RigidBody>()->isKinematic = false; }, {0, 0.45f, 0},
+       LayerMask::Everything, true, true},
+  };
+  for (const Case& k : cases) {
+    Engine e;
+    GameObject* parent = e.CreateObject("Parent");
+    GameObject* o = e.CreateObject("Resting", parent->transform);
+    Collider* c = k.make(*o);
+    e.Simulate(0.3f);
+    EXPECT_EQ(!Physics::OverlapSphere(e, k.probe, 0.05f, k.mask, k.includeTriggers).empty(), k.foundBefore) << k.name;
+    k.edit(*o, *c);
+    e.Simulate(0.3f);  // long enough for a loose brick to fall past the probe
+    EXPECT_EQ(!Physics::OverlapSphere(e, k.probe, 0.05f, k.mask, k.includeTriggers).empty(), !k.foundBefore) << k.name;
+  }
+}
+
 TEST_F(PhysicsParts, OverlapSphereReturnsCollidersOfTheMaskedLayers) {
   GameObject* floor = Floor();
   GameObject* brick = Brick("Brick", {0, 0.15f, 0});
