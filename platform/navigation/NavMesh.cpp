@@ -144,6 +144,24 @@ void NavMesh::Clear() {
   ++version;
 }
 
+std::string NavMesh::InputProblem(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings) {
+  if (std::string problem = SettingsProblem(settings); !problem.empty()) return problem;
+  if (!AllFinite(geometry.walkableVertices) || !AllFinite(geometry.obstacleVertices)) {
+    return "geometry has non-finite vertices";
+  }
+  for (const BoxCorners& box : geometry.obstacleBoxes) {
+    for (const Vector3& c : box) {
+      if (!c.IsFinite()) return "an obstacle box has non-finite corners";
+    }
+  }
+  if (!IndicesValid(geometry.walkableIndices, geometry.walkableVertices.size()) ||
+      !IndicesValid(geometry.obstacleIndices, geometry.obstacleVertices.size())) {
+    return "geometry has triangle indices out of range";
+  }
+  if (geometry.walkableIndices.empty()) return "no walkable geometry";
+  return "";
+}
+
 bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings& buildSettings) {
   auto start = std::chrono::steady_clock::now();
   Clear();
@@ -153,20 +171,7 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
     return false;
   };
 
-  if (std::string problem = SettingsProblem(settings); !problem.empty()) return fail(problem);
-  if (!AllFinite(geometry.walkableVertices) || !AllFinite(geometry.obstacleVertices)) {
-    return fail("geometry has non-finite vertices");
-  }
-  for (const BoxCorners& box : geometry.obstacleBoxes) {
-    for (const Vector3& c : box) {
-      if (!c.IsFinite()) return fail("an obstacle box has non-finite corners");
-    }
-  }
-  if (!IndicesValid(geometry.walkableIndices, geometry.walkableVertices.size()) ||
-      !IndicesValid(geometry.obstacleIndices, geometry.obstacleVertices.size())) {
-    return fail("geometry has triangle indices out of range");
-  }
-  if (geometry.walkableIndices.empty()) return fail("no walkable geometry");
+  if (std::string problem = InputProblem(geometry, settings); !problem.empty()) return fail(problem);
 
   const float cs = settings.cellSize;
   const float ch = settings.cellHeight;

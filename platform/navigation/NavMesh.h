@@ -41,6 +41,8 @@ class NavMesh {
   /// bad indices) or when nothing is walkable, logs an error, leaves the mesh empty and returns false.
   /// The build time is logged at debug level.
   bool Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings);
+  /// Why Build would refuse this input before any work (empty when it would try).
+  static std::string InputProblem(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings);
   /// Drops the mesh; queries then fail.
   void Clear();
 

@@ -67,13 +67,41 @@ NavigationSystem& NavigationSystem::Of(Engine& engine) {
   return *s;
 }
 
+NavMeshBuildSettings NavigationSystem::BuildSettings(Engine& engine) {
+  NavMeshBuildSettings settings = SettingsFromScene(engine.SceneSettings());
+  if (NavMeshSettings* component = engine.FindObjectOfType<NavMeshSettings>(); component && component->IsEnabled()) {
+    settings = component->ToBuildSettings();
+  }
+  return settings;
+}
+
 void NavigationSystem::SceneLoaded(Engine& engine) {
+  // Built on first use or in the first frame, after the Start hooks have placed what they place,
+  // so that a load pays for one build instead of two.
   lastChangeRebuild = -1e30;
+  loadedEngine = &engine;
+  NavMeshGeometry geometry;
+  loadSources = NavSourceCollector::Collect(engine, &geometry);
+  // Input the build refuses is reported at load, as a build at once would.
+  if (!(loadSources.empty() && agents.empty()) && !NavMesh::InputProblem(geometry, BuildSettings(engine)).empty()) {
+    Rebuild(engine);
+    return;
+  }
+  loadBuildPending = true;
+}
+
+void NavigationSystem::BuildForLoad() {
+  Engine& engine = *loadedEngine;
   Rebuild(engine);
+  // Geometry that changed after the load counts as a change-driven rebuild, as it would have
+  // had the load built at once.
+  if (!(sources == loadSources)) lastChangeRebuild = engine.time.unscaledTime;
+  loadSources.clear();
 }
 
 bool NavigationSystem::Rebuild(Engine& engine) {
   dirty = false;
+  loadBuildPending = false;
   NavMeshGeometry geometry;
   sources = NavSourceCollector::Collect(engine, &geometry);
   PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>();
@@ -82,11 +110,7 @@ bool NavigationSystem::Rebuild(Engine& engine) {
     if (mesh.IsBuilt()) mesh.Clear();
     return false;
   }
-  NavMeshBuildSettings settings = SettingsFromScene(engine.SceneSettings());
-  if (NavMeshSettings* component = engine.FindObjectOfType<NavMeshSettings>(); component && component->IsEnabled()) {
-    settings = component->ToBuildSettings();
-  }
-  bool built = mesh.Build(geometry, settings);
+  bool built = mesh.Build(geometry, BuildSettings(engine));
   crowd.SetNavMesh(&mesh);
   return built;
 }
@@ -102,7 +126,9 @@ bool NavigationSystem::SceneChanged(Engine& engine) {
 }
 
 void NavigationSystem::Frame(Engine& engine, float dt) {
-  if (SceneChanged(engine)) {
+  if (loadBuildPending) {
+    BuildForLoad();
+  } else if (SceneChanged(engine)) {
     double now = engine.time.unscaledTime;
     if (now - lastChangeRebuild >= kMinRebuildInterval) {
       lastChangeRebuild = now;

@@ -36,8 +36,16 @@ class NavigationSystem : public EngineSystem {
   /// Asks for a rebuild before the next crowd update.
   void MarkDirty() { dirty = true; }
 
-  NavMesh& Mesh() { return mesh; }
-  NavCrowd& Crowd() { return crowd; }
+  /// The mesh; the build a scene load asks for happens on first use or in the first frame,
+  /// whichever comes first, so that what the first Start hooks place is in it.
+  NavMesh& Mesh() {
+    if (loadBuildPending) BuildForLoad();
+    return mesh;
+  }
+  NavCrowd& Crowd() {
+    if (loadBuildPending) BuildForLoad();
+    return crowd;
+  }
   int AgentCount() const { return static_cast<int>(agents.size()); }
 
   // Used by NavMeshAgent.
@@ -48,6 +56,8 @@ class NavigationSystem : public EngineSystem {
 
  private:
   bool SceneChanged(Engine& engine);
+  void BuildForLoad();
+  static NavMeshBuildSettings BuildSettings(Engine& engine);
 
   NavMesh mesh;    // declared before the crowd, which points into it
   NavCrowd crowd;
@@ -57,5 +67,8 @@ class NavigationSystem : public EngineSystem {
   double lastChangeRebuild = -1e30;     // [s, unscaled]
   bool warnedRebuilds = false;
   bool dirty = true;
+  bool loadBuildPending = false;           // SceneLoaded asked for a build that has not run yet
+  Engine* loadedEngine = nullptr;          // the engine of that load
+  std::vector<NavSourceEntry> loadSources;  // the sources as the load left them
   std::vector<float> yawBefore;  // per agent, reused every frame
 };
