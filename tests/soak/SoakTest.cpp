@@ -4,6 +4,7 @@
 // runs) resident memory that stays flat once the first levels have warmed the caches.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,8 @@ int TemplatesInLevel1() {
 TEST(Soak, LevelsInARowStayConsistentAndFlat) {
   const int levels = EnvInt("BRICKYARD_SOAK_LEVELS", 4);
   const int seed = EnvInt("BRICKYARD_SOAK_SEED", 11);
-  const std::string dir = ::testing::TempDir() + "/soak-" + std::to_string(seed);
+  // Own folder per process: a long soak and the suite's short one may run side by side.
+  const std::string dir = ::testing::TempDir() + "/soak-" + std::to_string(seed) + "-" + std::to_string(getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string out = dir + ".out", err = dir + ".err";
