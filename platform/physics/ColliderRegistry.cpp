@@ -16,14 +16,14 @@ namespace {
 constexpr float kTeleportDistance = 1.0f;
 
 /// Calls `hook` on every part of the receiver's object while both colliders stay in the world.
+/// `parts` is storage for the list of parts (reused from event to event).
 template <class Hook>
-void SendToParts(const Ref<Collider>& receiver, const Ref<Collider>& other, Hook&& hook) {
+void SendToParts(std::vector<Ref<Component>>& parts, const Ref<Collider>& receiver, const Ref<Collider>& other, Hook&& hook) {
   Collider* r = receiver.Get();
   if (!r || !other.Get() || !r->GetBodyId() || !other->GetBodyId()) return;
   GameObject* object = r->gameObject;
   if (object->IsDestroyed()) return;
-  std::vector<Ref<Component>> parts;
-  parts.reserve(object->Components().size());
+  parts.clear();
   for (const auto& c : object->Components()) parts.emplace_back(c.get());
   for (const Ref<Component>& part : parts) {
     Collider* o = other.Get();
@@ -297,6 +297,8 @@ void ColliderRegistry::Deliver() {
   // A copy: handlers may change the world. The storage is reused from step to step.
   std::vector<ContactEvent> events;
   events.swap(deliverScratch);
+  std::vector<Ref<Component>> parts;
+  parts.swap(partsScratch);
   events.assign(world.Events().begin(), world.Events().end());
   for (const ContactEvent& ev : events) {
     ColliderEntry* ea = Find(ev.a);
@@ -306,8 +308,8 @@ void ColliderRegistry::Deliver() {
     const Ref<Collider> b(eb->collider);
     if (ev.kind == ContactKind::TriggerEnter) {
       auto trigger = [](Component& part, Collider& other) { part.OnTriggerEnter(other); };
-      SendToParts(a, b, trigger);
-      SendToParts(b, a, trigger);
+      SendToParts(parts, a, b, trigger);
+      SendToParts(parts, b, a, trigger);
     } else {
       Collision forA = MakeCollision(*ea->collider, *eb->collider, ev.point, ev.normal);
       Collision forB = MakeCollision(*eb->collider, *ea->collider, ev.point, -ev.normal);
@@ -317,11 +319,13 @@ void ColliderRegistry::Deliver() {
           part.OnCollisionEnter(col);
         };
       };
-      SendToParts(a, b, collide(forA));
-      SendToParts(b, a, collide(forB));
+      SendToParts(parts, a, b, collide(forA));
+      SendToParts(parts, b, a, collide(forB));
     }
   }
   deliverScratch.swap(events);
+  parts.clear();  // lets go of the parts' tokens, keeps the storage
+  partsScratch.swap(parts);
 }
 
 void ColliderRegistry::AfterStep() {

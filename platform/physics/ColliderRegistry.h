@@ -78,4 +78,5 @@ class ColliderRegistry {
   std::vector<std::unique_ptr<ColliderEntry>> entries;
   std::vector<ColliderEntry*> byBody;  ///< index = body id
   std::vector<ContactEvent> deliverScratch;  ///< storage of Deliver's copy of the events
+  std::vector<Ref<Component>> partsScratch;  ///< storage of Deliver's list of a receiver's parts
 };
