@@ -18,7 +18,8 @@
 
 class LevelSession {
  public:
-  explicit LevelSession(uint64_t seed) {
+  /// `begin` false leaves the scene load to the caller (`Runner().Begin()`), to time it.
+  explicit LevelSession(uint64_t seed, bool begin = true) {
     Log::SetStderrLevel(LogLevel::Warning);
     char pattern[] = "/tmp/brickyard-bench-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a data directory");
@@ -37,7 +38,7 @@ class LevelSession {
     cl.dataDir = dataDir;
     runner = std::make_unique<MatchRunner>(*engine, cl);
     runner->lineOutput = nullptr;
-    runner->Begin();
+    if (begin) runner->Begin();
   }
   ~LevelSession() {
     runner.reset();
@@ -55,6 +56,9 @@ class LevelSession {
     if (runner->AfterFrame()) over = true;
     return !over;
   }
+  void PlayUntil(double gameSeconds) {
+    while (!over && engine->time.time < gameSeconds) Frame();
+  }
   /// Plays until `done` holds; false when the level ended first.
   bool PlayUntil(const std::function<bool()>& done) {
     while (!done())
@@ -63,6 +67,8 @@ class LevelSession {
   }
 
   Engine& GetEngine() { return *engine; }
+  MatchRunner& Runner() { return *runner; }
+  bool Over() const { return over; }
 
  private:
   std::string dataDir;

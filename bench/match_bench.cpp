@@ -20,9 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
-#include "app/GameSetup.h"
-#include "app/MatchRunner.h"
+#include "bench/LevelSession.h"
 #include "game/bricks/Brick.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FrameProfile.h"
@@ -82,63 +80,7 @@ constexpr double kWarmUpSeconds = 10.0;
 // Frames measured per repetition of the steady-play benchmarks (30 s of play).
 constexpr int kSteadyFrames = 1800;
 
-/// One run of the game as `brickyard --headless --autoplay --levels 1 --seed N` makes it: a fresh
-/// data directory (so every repetition plays the same level), the store and analytics, the engine
-/// with every system and the match runner.
-class Session {
- public:
-  explicit Session(uint64_t seed, bool begin = true) {
-    Log::SetStderrLevel(LogLevel::Warning);
-    char pattern[] = "/tmp/brickyard-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a data directory");
-    dataDir = pattern;
-    std::string error;
-    if (!setup.OpenData(dataDir, error)) throw std::runtime_error(error);
-    GameSetup::Options options;
-    options.seed = seed;
-    options.dataDir = setup.DataDir();
-    engine = GameSetup::CreateEngine(options);
-    CommandLine cl;
-    cl.headless = true;
-    cl.autoplay = true;
-    cl.levels = 1;
-    cl.seed = seed;
-    cl.dataDir = dataDir;
-    runner = std::make_unique<MatchRunner>(*engine, cl);
-    runner->lineOutput = nullptr;
-    if (begin) runner->Begin();
-  }
-  ~Session() {
-    runner.reset();
-    engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  /// One frame and the runner's look at it; false once the run is over.
-  bool Frame() {
-    if (over) return false;
-    engine->Step();
-    if (runner->AfterFrame()) over = true;
-    return !over;
-  }
-  void PlayUntil(double gameSeconds) {
-    while (!over && engine->time.time < gameSeconds) Frame();
-  }
-
-  Engine& GetEngine() { return *engine; }
-  MatchRunner& Runner() { return *runner; }
-  bool Over() const { return over; }
-
- private:
-  std::string dataDir;
-  GameSetup setup;  // declared before the engine: outlives it
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<MatchRunner> runner;
-  bool over = false;
-};
+using Session = LevelSession;
 
 /// Steady play: a session warmed up past the start of the level. Throws if the level is over
 /// before the measured frames are done (the figures would then not be of a running level).
