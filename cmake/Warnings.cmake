@@ -25,10 +25,15 @@ endfunction()
 
 # One test executable per folder of tests/, registered with ctest per test case.
 function(brickyard_test name)
+  if(NOT TARGET brickyard_test_main)
+    add_library(brickyard_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+    brickyard_target_options(brickyard_test_main)
+    target_link_libraries(brickyard_test_main PUBLIC GTest::gtest)
+  endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   brickyard_target_options(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} brickyard_test_main GTest::gtest GTest::gmock)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "BRICKYARD_ASSETS=${PROJECT_SOURCE_DIR}/assets;SDL_AUDIODRIVER=dummy")
