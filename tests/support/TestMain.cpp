@@ -1,4 +1,4 @@
-// The tests' main: ctest runs every test case in a process of its own and several at once, so
+// The tests' main. ctest runs every test case in a process of its own and several at once, so
 // each process gets a private temp directory (testing::TempDir() reads TEST_TMPDIR). Files a
 // test writes under a fixed name there can then never be overwritten by a neighbour.
 #include <gtest/gtest.h>
@@ -21,6 +21,8 @@ std::string MakePrivateTempDir() {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Tests that open the audio device get SDL's silent one unless the caller chose a driver.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   const std::string dir = MakePrivateTempDir();
   if (!dir.empty()) setenv("TEST_TMPDIR", (dir + "/").c_str(), 1);
   const int result = RUN_ALL_TESTS();
