@@ -1,11 +1,13 @@
 #include "game/bricks/BricksField.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "game/bricks/PlayerInventory.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
 
 namespace {
@@ -32,6 +34,14 @@ void BricksField::Awake() {
 }
 
 void BricksField::Init() {
+  // A mistyped size would lay out millions of bricks and stall the load: each side is held to
+  // what an arena can show, and a size that is not a number counts as none.
+  auto bounded = [](float side) { return std::isnan(side) ? 0.0f : std::clamp(side, -kMaxSide, kMaxSide); };
+  if (const Vector2 held{bounded(_size.x), bounded(_size.y)}; held.x != _size.x || held.y != _size.y) {
+    Log::Error("BricksField: _size (" + std::to_string(_size.x) + ", " + std::to_string(_size.y) +
+               ") is out of range; each side is at most " + std::to_string(static_cast<int>(kMaxSide)));
+    _size = held;
+  }
   if (std::fmod(_size.x, 2.0f) != 0.0f) _size.x -= 1.0f;
   if (std::fmod(_size.y, 2.0f) != 0.0f) _size.y -= 1.0f;
   const size_t cells = Coordinates(_size.x).size() * Coordinates(_size.y).size();

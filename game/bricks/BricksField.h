@@ -62,6 +62,7 @@ class BricksField : public Component {
   void DestroyBrickColor(::Color color);
 
   static constexpr float kCellSpacing = 2.0f;  ///< [units]
+  static constexpr float kMaxSide = 256.0f;    ///< largest field side Init accepts [units]
 
   static void Describe(TypeBuilder<BricksField>& t) {
     t.Field("_colorsInformation", &BricksField::_colorsInformation)

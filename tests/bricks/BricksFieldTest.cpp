@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -63,6 +64,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FieldLayout,
                              FieldCase{{9, 7}, {8, 6}, {-4, -2, 0, 2}, {-3, -1, 1}, 3},
                              FieldCase{{1, 10}, {0, 10}, {}, {-5, -3, -1, 1, 3}, 0},
                              FieldCase{{10.5f, 2}, {9.5f, 2}, {-4, -2, 0, 2}, {-1}, 1}));
+
+TEST(BricksField, ASizeOutOfRangeIsHeldToTheLargestFieldAndLogged) {
+  struct Case {
+    Vector2 size, stored;
+    size_t cells;
+  };
+  for (const Case& c : {Case{{1e9f, 4}, {256, 4}, 128 * 2}, Case{{-1e30f, NAN}, {-256, 0}, 0}}) {
+    LogCapture log;
+    BricksScene s;
+    s.Load(c.size);
+    EXPECT_EQ(s.field->_size.x, c.stored.x);
+    EXPECT_EQ(s.field->_size.y, c.stored.y);
+    EXPECT_EQ(s.field->itemBricks.size(), c.cells);
+    EXPECT_TRUE(log.Contains("BricksField: _size")) << c.size.x;
+  }
+}
 
 TEST(BricksField, EvenQuotasLeaveNothingOwed) {
   BricksScene s;
