@@ -105,7 +105,7 @@ bool NavigationSystem::Rebuild(Engine& engine) {
   NavMeshGeometry geometry;
   sources = NavSourceCollector::Collect(engine, &geometry);
   PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>();
-  bodyCount = physics ? physics->BodyCount() : -1;
+  staticSolidVersion = physics ? physics->StaticSolidVersion() : kNoPhysics;
   if (sources.empty() && agents.empty()) {
     if (mesh.IsBuilt()) mesh.Clear();
     return false;
@@ -117,11 +117,12 @@ bool NavigationSystem::Rebuild(Engine& engine) {
 
 bool NavigationSystem::SceneChanged(Engine& engine) {
   if (dirty || NavSourceCollector::AnyChanged(sources)) return true;
-  // New colliders show up as new physics bodies; only then is the whole scene looked through.
+  // A new source collider shows up as a static solid body entering the physics world; only
+  // then is the whole scene looked through (bricks and characters come and go all the time).
   PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>();
-  int bodies = physics ? physics->BodyCount() : -1;
-  if (bodies == bodyCount) return false;
-  bodyCount = bodies;
+  const uint64_t version = physics ? physics->StaticSolidVersion() : kNoPhysics;
+  if (version == staticSolidVersion) return false;
+  staticSolidVersion = version;
   return !(NavSourceCollector::Collect(engine, nullptr) == sources);
 }
 

@@ -63,7 +63,8 @@ class NavigationSystem : public EngineSystem {
   NavCrowd crowd;
   std::vector<NavMeshAgent*> agents;  // registered on enable, removed on disable
   std::vector<NavSourceEntry> sources;  // what the current mesh was built from
-  int bodyCount = -1;                   // physics bodies at the last look; a change means a rescan
+  static constexpr uint64_t kNoPhysics = ~uint64_t{0};
+  uint64_t staticSolidVersion = kNoPhysics;  // physics' static solid bodies at the last look; a change means a rescan
   double lastChangeRebuild = -1e30;     // [s, unscaled]
   bool warnedRebuilds = false;
   bool dirty = true;

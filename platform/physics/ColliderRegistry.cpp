@@ -44,7 +44,10 @@ ColliderRegistry::~ColliderRegistry() {
   }
 }
 
-ColliderEntry* ColliderRegistry::Find(BodyId id) const { return id < byBody.size() ? byBody[id] : nullptr; }
+ColliderEntry* ColliderRegistry::Find(BodyId id) const {
+  ColliderEntry* const* e = byBody.Find(id);
+  return e ? *e : nullptr;
+}
 
 Collider* ColliderRegistry::ColliderOf(BodyId id) const {
   const ColliderEntry* e = Find(id);
@@ -107,16 +110,13 @@ void ColliderRegistry::CreateBody(ColliderEntry& e) {
     }
     e.body = world.CreateBody(d);
   }
-  if (e.body) {
-    if (byBody.size() <= e.body) byBody.resize(e.body + 1, nullptr);
-    byBody[e.body] = &e;
-  }
+  if (e.body) byBody.At(e.body) = &e;
 }
 
 void ColliderRegistry::Remove(Collider& c) {
   ColliderEntry* e = c.entry;
   if (!e) return;
-  if (e->body && e->body < byBody.size()) byBody[e->body] = nullptr;
+  if (e->body) byBody.Clear(e->body);
   if (e->mover) e->mover->mover.reset();
   else if (e->body) world.DestroyBody(e->body);
   if (RigidBody* rb = c.rigidBody.Get(); rb && rb->primary.Get() == &c) rb->primary = Ref<Collider>();
@@ -245,9 +245,24 @@ inline bool ColliderRegistry::ShapeUnchanged(const ColliderEntry& e) {
 }
 
 void ColliderRegistry::BeforeStep() {
-  for (auto& e : entries) {
-    if (!Unchanged(*e)) Sync(*e);
-    e->fresh = false;
+  // A resting collider costs the cache misses on its entry, its part, its transform, its object
+  // and its body part, which depend on one another. Fetching them a few entries ahead lets the
+  // misses of neighbouring colliders overlap instead of queueing.
+  constexpr size_t kEntryAhead = 12, kPartAhead = 8, kOwnersAhead = 4;
+  const size_t n = entries.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kEntryAhead < n) __builtin_prefetch(entries[i + kEntryAhead].get());
+    if (i + kPartAhead < n) __builtin_prefetch(entries[i + kPartAhead]->collider);
+    if (i + kOwnersAhead < n) {
+      const Collider* ahead = entries[i + kOwnersAhead]->collider;
+      __builtin_prefetch(ahead->transform);
+      __builtin_prefetch(ahead->gameObject);
+      __builtin_prefetch(ahead->rigidBody.Get());
+      __builtin_prefetch(ahead->shapeFieldsAt);
+    }
+    ColliderEntry& e = *entries[i];
+    if (!Unchanged(e)) Sync(e);
+    e.fresh = false;
   }
 }
 

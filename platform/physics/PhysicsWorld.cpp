@@ -172,8 +172,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 BodyRec* PhysicsWorld::Impl::Get(BodyId id) const {
-  if (id == kNoBody || id > bodies.size()) return nullptr;
-  return bodies[id - 1].get();
+  const std::unique_ptr<BodyRec>* rec = bodies.Find(id);
+  return rec ? rec->get() : nullptr;
 }
 
 BodyRec* PhysicsWorld::Impl::RecOf(const btCollisionObject* object) {
@@ -240,7 +240,7 @@ BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
     layer = 0;
   }
 
-  rec->id = static_cast<BodyId>(bodies.size() + 1);
+  rec->id = bodies.NextId();
   rec->userPointer = desc.userPointer;
   rec->debugName = desc.debugName;
   rec->isMover = isMover;
@@ -262,7 +262,7 @@ BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
   ConfigureBody(*rec, world.getGravity());
 
   BodyRec& ref = *rec;
-  bodies.push_back(std::move(rec));
+  bodies.Append(std::move(rec));
   ++liveBodies;
   AddToWorld(ref);
   return ref.id;
@@ -277,12 +277,13 @@ void PhysicsWorld::Impl::Destroy(BodyId id) {
     auto it = std::find(movers.begin(), movers.end(), rec->mover);
     if (it != movers.end()) movers.erase(it);
   }
-  bodies[id - 1].reset();
+  bodies.Clear(id);
   --liveBodies;
 }
 
 void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
   if (rec.inWorld || rec.addQueued) return;
+  if (rec.IsStaticLike() && !rec.trigger) ++staticSolidVersion;
   btRigidBody* b = rec.body.get();
   if (rec.motion == BodyMotion::Dynamic) {
     world.addRigidBody(b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
@@ -334,6 +335,7 @@ void PhysicsWorld::Impl::FlushAdds() {
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& rec) {
+  if ((rec.inWorld || rec.addQueued) && rec.IsStaticLike() && !rec.trigger) ++staticSolidVersion;
   rec.addQueued = false;
   if (!rec.inWorld) return;
   btRigidBody* b = rec.body.get();
@@ -956,6 +958,7 @@ void PhysicsWorld::SetContactOffset(float offset) {
 float PhysicsWorld::GetContactOffset() const { return impl->contactOffset; }
 
 int PhysicsWorld::BodyCount() const { return impl->liveBodies; }
+uint64_t PhysicsWorld::StaticSolidVersion() const { return impl->staticSolidVersion; }
 int PhysicsWorld::AwakeBodyCount() const {
   int n = static_cast<int>(impl->awakeKinematic.size());
   const auto& dynamicBodies = impl->world.getNonStaticRigidBodies();

@@ -166,6 +166,9 @@ class PhysicsWorld : public EngineSystem {
 
   // --- statistics (benchmarks, tests) --------------------------------------------------------
   int BodyCount() const;
+  /// Changes whenever a static, solid (not trigger) body enters or leaves the world, including
+  /// through a change of motion or trigger; lets navigation look for new geometry only then.
+  uint64_t StaticSolidVersion() const;
   /// Bodies that Bullet simulates or collides this step (awake dynamic and moving kinematic).
   int AwakeBodyCount() const;
   /// Broadphase pairs currently stored.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/IdSlots.h"
 #include "platform/physics/LayerCollisionMatrix.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RestingBroadphase.h"
@@ -125,8 +126,9 @@ class PhysicsWorld::Impl {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
   } filter;
 
-  std::vector<std::unique_ptr<BodyRec>> bodies;  ///< index = id - 1; null once destroyed
+  IdSlots<BodyId, std::unique_ptr<BodyRec>> bodies;  ///< null once destroyed
   int liveBodies = 0;
+  uint64_t staticSolidVersion = 0;  ///< bumped when a static solid body enters or leaves the world
   LayerCollisionMatrix layers;
   bool layersChanged = false;
   float contactOffset = 0.01f;

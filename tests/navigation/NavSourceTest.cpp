@@ -137,4 +137,27 @@ TEST_F(NavSourceTest, ASourceThatKeepsMovingRebuildsAtMostFourTimesASecond) {
   EXPECT_TRUE(log.Contains("rebuilt at most"));
 }
 
+TEST_F(NavSourceTest, BricksComingAndGoingLeaveTheMeshAloneAndAWallSwappedInForOneIsCarved) {
+  GameObject* brick = nullptr;
+  engine.LoadSceneBuiltBy("Arena", [&](Engine& e) {
+    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    brick = BoxObject(e, "Brick", Layers::Brick, {-10, 0.2f, 10}, {0.5f, 0.4f, 1});
+  });
+  engine.Step();
+  NavMesh& mesh = NavigationSystem::Of(engine).Mesh();
+  const uint32_t built = mesh.Version();
+  for (int i = 0; i < 5; ++i) {
+    engine.DestroyImmediate(brick);
+    brick = BoxObject(engine, "Brick", Layers::Brick, {-10, 0.2f, 10.0f + static_cast<float>(i)}, {0.5f, 0.4f, 1});
+    engine.Step();
+  }
+  EXPECT_EQ(mesh.Version(), built);
+  // One body leaves and one comes in the same frame: the count of bodies stays the same.
+  engine.DestroyImmediate(brick);
+  BoxObject(engine, "Wall", Layers::Default, {0, 1, 0}, {1, 2, 20});
+  engine.Step();
+  EXPECT_NE(mesh.Version(), built);
+  EXPECT_GT(ClearanceX({0, 0, 0}), 0.85f);
+}
+
 }  // namespace
