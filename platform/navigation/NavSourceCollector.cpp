@@ -14,6 +14,12 @@ namespace {
 
 bool Usable(const Component& c) { return c.IsActiveAndEnabled(); }
 
+/// The part as a T, or null; a remembered cast, as these checks run over every source each frame.
+template <class T>
+const T* As(const Component& part) {
+  return ComponentCast<T>(const_cast<Component*>(&part));
+}
+
 /// Calls `visit` on every live part of type T of an object, in order (no list is made: this runs
 /// over the whole scene whenever bodies come or go).
 template <class T, class F>
@@ -28,7 +34,7 @@ Collider* SolidShapeOf(const GameObject& o) {
     Collider* c = ComponentCast<Collider>(part.get());
     if (!c || c->IsBeingDestroyed()) continue;
     if (!Usable(*c) || c->isTrigger) continue;
-    if (dynamic_cast<BoxCollider*>(c) || dynamic_cast<MeshCollider*>(c)) return c;
+    if (As<BoxCollider>(*c) || As<MeshCollider>(*c)) return c;
   }
   return nullptr;
 }
@@ -41,17 +47,17 @@ bool LayerNeverCarves(int layer) {
 bool IsStaticSource(const Collider& c) {
   const GameObject& o = *c.gameObject;
   if (!Usable(c) || c.isTrigger || c.GetAttachedRigidbody() || LayerNeverCarves(o.layer)) return false;
-  if (!dynamic_cast<const BoxCollider*>(&c) && !dynamic_cast<const MeshCollider*>(&c)) return false;
+  if (!As<BoxCollider>(c) && !As<MeshCollider>(c)) return false;
   return !o.GetComponent<NavMeshAgent>() && !o.GetComponent<CharacterMover>();
 }
 
 void AddShape(const Collider& c, bool walkable, NavMeshGeometry& g) {
   const Transform& t = *c.transform;
-  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+  if (const auto* box = As<BoxCollider>(c)) {
     BoxCorners corners = NavMeshGeometry::AxisAlignedBox(box->center, box->size);
     for (Vector3& p : corners) p = t.TransformPoint(p);
     walkable ? g.AddWalkableBox(corners) : g.AddObstacleBox(corners);
-  } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+  } else if (const auto* mesh = As<MeshCollider>(c)) {
     ShapeDesc shape = mesh->BuildShape(Vector3::One());  // local, centre applied
     for (Vector3& p : shape.vertices) p = t.TransformPoint(p);
     walkable ? g.AddWalkableTriangles(shape.vertices, shape.indices)
@@ -86,8 +92,8 @@ NavSourceEntry EntryFor(Collider& c) {
 /// What the part looks like now, if it is still a source.
 std::optional<NavSourceEntry> Current(Component* part) {
   if (!part || !Usable(*part)) return std::nullopt;
-  if (auto* s = dynamic_cast<NavMeshSource*>(part)) return EntryFor(*s);
-  if (auto* c = dynamic_cast<Collider*>(part); c && IsStaticSource(*c) && !c->GetComponent<NavMeshSource>()) {
+  if (auto* s = ComponentCast<NavMeshSource>(part)) return EntryFor(*s);
+  if (auto* c = ComponentCast<Collider>(part); c && IsStaticSource(*c) && !c->GetComponent<NavMeshSource>()) {
     return EntryFor(*c);
   }
   return std::nullopt;
