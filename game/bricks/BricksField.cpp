@@ -154,7 +154,8 @@ void BricksField::Respawn(::Color col, int count) {
   // ceil(N / 2) and leaves the rest owed for later deliveries of this colour.
   int i = 0;
   do {
-    std::vector<ItemBrick*> empty;
+    std::vector<ItemBrick*>& empty = emptyCells;
+    empty.clear();
     for (ItemBrick& cell : itemBricks)
       if (!Holds(cell)) empty.push_back(&cell);
     if (empty.empty()) return;  // no room: the rest stays owed

@@ -45,6 +45,7 @@ class BricksField : public Component {
   std::shared_ptr<Template> _brickPrefab;    ///< template of every field brick
   std::vector<ItemBrick> itemBricks;         ///< cells in lay-out order
   std::vector<ColorBrick> colorBricks;       ///< quotas in palette order
+  std::vector<ItemBrick*> emptyCells;        ///< Respawn's list of free cells, kept for its storage
 
   /// Registers the instance and lays the field out.
   void Awake() override;

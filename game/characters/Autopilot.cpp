@@ -169,12 +169,9 @@ bool Autopilot::IsNeutral(const Brick& brick) const {
 }
 
 bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out) {
-  struct Candidate {
-    Brick* brick;
-    float cost;
-  };
-  std::vector<Candidate> candidates;
-  for (Brick* b : GetEngine().FindObjectsOfType<Brick>()) {
+  candidates.clear();
+  GetEngine().FindObjectsOfType(bricks);
+  for (Brick* b : bricks) {
     if (b->isBuild || !IsLying(*b)) continue;
     if (NearBlocker(b->transform->GetPosition(), obstacleMargin + 0.2f)) continue;  // too close to an obstacle to take safely
     const bool own = b->CheckColor(inventory.Color());
@@ -199,8 +196,8 @@ void Autopilot::Replan(Vector3 from) {
   NavigationSystem* nav = GetEngine().GetSystem<NavigationSystem>();
   if (goal == Goal::None) return;
   if (nav && nav->Mesh().IsBuilt()) {
-    std::vector<Vector3> corners;
-    if (nav->Mesh().FindPath(from, goalPosition, corners) != NavPathStatus::Invalid) path = std::move(corners);
+    // Swapped, not moved: both lists keep their storage for the next plan.
+    if (nav->Mesh().FindPath(from, goalPosition, corners) != NavPathStatus::Invalid) path.swap(corners);
   }
   // Without a mesh (or off it), head straight for the goal.
   if (path.empty()) path.push_back(goalPosition);

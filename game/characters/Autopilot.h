@@ -65,6 +65,7 @@ class Autopilot : public Component {
   Goal goal = Goal::None;
   Vector3 goalPosition;
   std::vector<Vector3> path;
+  std::vector<Vector3> corners;  // the path finder's answer, swapped into path
   size_t pathIndex = 0;
   float replanTimer = 0.0f;
   float stuckTimer = 0.0f;
@@ -77,6 +78,12 @@ class Autopilot : public Component {
   Ref<Brick> chosen;     // the brick being walked to
   std::vector<Blocker> blockers;
   std::vector<EnemyController*> opponents;  // reused every frame by Heading
+  struct Candidate {
+    Brick* brick;
+    float cost;
+  };
+  std::vector<Brick*> bricks;           // reused by PickBrick
+  std::vector<Candidate> candidates;    // reused by PickBrick
   float blockerTimer = 0;  // [s] until the obstacles are looked up again
   Vector3 detour;        // random heading while unsticking
   float detourTime = 0;  // [s]

@@ -30,6 +30,22 @@ void TimedSystemCall(FrameProfile* profile, const EngineSystem& system, F&& call
   call();
   (phase == FramePhase::Physics ? profile->physicsNs : profile->navigationNs) += NowNs() - start;
 }
+
+/// A list that borrows a spare vector's storage for the time it lives and hands its own back,
+/// so the queues drained every frame keep their capacity. A nested use (a hook that queues and
+/// drains again) finds the spare taken and allocates, which is rare.
+template <class T>
+struct BorrowedList {
+  explicit BorrowedList(std::vector<T>& s) : spare(s), list(std::move(s)) { list.clear(); }
+  ~BorrowedList() {
+    list.clear();
+    if (list.capacity() > spare.capacity()) spare = std::move(list);
+  }
+  BorrowedList(const BorrowedList&) = delete;
+  BorrowedList& operator=(const BorrowedList&) = delete;
+  std::vector<T>& spare;
+  std::vector<T> list;
+};
 }  // namespace
 
 Engine::Engine() = default;
@@ -115,7 +131,8 @@ void Engine::EndBatch() {
   if (batchDepth > 0) --batchDepth;
   if (batchDepth > 0) return;
   while (!pendingWake.empty()) {
-    std::vector<Ref<Component>> list;
+    BorrowedList<Ref<Component>> borrowed(spareWake);
+    std::vector<Ref<Component>>& list = borrowed.list;
     list.swap(pendingWake);
     for (auto& r : list)
       if (Component* c = r.Get()) Wake(c);
@@ -195,7 +212,8 @@ void Engine::ActivationChanged(GameObject* root) {
 
 void Engine::RunPendingStarts() {
   while (!pendingStart.empty()) {
-    std::vector<Ref<Component>> list;
+    BorrowedList<Ref<Component>> borrowed(spareStart);
+    std::vector<Ref<Component>>& list = borrowed.list;
     list.swap(pendingStart);
     for (auto& r : list) {
       Component* c = r.Get();
@@ -361,7 +379,8 @@ void Engine::DestroyImmediate(GameObject* object) {
 
 void Engine::DestroyNow(GameObject* object) {
   StructureChanged();
-  std::vector<GameObject*> subtree;
+  BorrowedList<GameObject*> borrowed(spareSubtree);
+  std::vector<GameObject*>& subtree = borrowed.list;
   object->transform->Walk([&](Transform& t) { subtree.push_back(t.gameObject); });
   for (GameObject* o : subtree) o->pendingDestroy = true;
   for (GameObject* o : subtree)
@@ -401,11 +420,13 @@ void Engine::DestroyNow(GameObject* object) {
 
 void Engine::FlushDestroyed() {
   while (!pendingDestroy.empty() || !pendingComponentDestroy.empty()) {
-    std::vector<Ref<GameObject>> objs;
+    BorrowedList<Ref<GameObject>> borrowedObjs(spareDestroy);
+    std::vector<Ref<GameObject>>& objs = borrowedObjs.list;
     objs.swap(pendingDestroy);
     for (auto& r : objs)
       if (GameObject* o = r.Get(); o && !o->destroyed) DestroyNow(o);
-    std::vector<Ref<Component>> comps;
+    BorrowedList<Ref<Component>> borrowedComps(spareComponentDestroy);
+    std::vector<Ref<Component>>& comps = borrowedComps.list;
     comps.swap(pendingComponentDestroy);
     for (auto& r : comps) {
       Component* c = r.Get();

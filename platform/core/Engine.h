@@ -204,6 +204,10 @@ class Engine {
   std::vector<Ref<Component>> pendingWake;
   std::vector<Ref<GameObject>> pendingDestroy;
   std::vector<Ref<Component>> pendingComponentDestroy;
+  // Storage the queues above are drained through, kept between frames.
+  std::vector<Ref<Component>> spareStart, spareWake, spareComponentDestroy;
+  std::vector<Ref<GameObject>> spareDestroy;
+  std::vector<GameObject*> spareSubtree;
   std::map<std::string, std::string> sceneFiles;
   std::string activeScene;
   std::string sceneSettings = "{}";

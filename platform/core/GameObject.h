@@ -46,6 +46,8 @@ class GameObject final : public Object {
   }
   /// Adds an already constructed part (used by the scene loader).
   Component* AddComponent(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
+  /// Room for `more` parts to be added (the scene loader knows how many come).
+  void ReserveComponents(size_t more) { components.reserve(components.size() + more); }
 
   template <class T>
   T* GetComponent() const {

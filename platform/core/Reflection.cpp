@@ -26,11 +26,11 @@ void ReadFloats(const Json& j, LoadContext& c, float* out, size_t n, size_t mini
   }
 }
 
-void TypeFields::LoadObject(void* obj, const Json& j, LoadContext& ctx, bool strict) const {
+void TypeFields::LoadObject(void* obj, const Json& j, LoadContext& ctx, bool strict, const char* alsoSkip) const {
   if (!j.is_object()) ctx.Fail("expected an object");
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
-    if (key == "type") continue;
+    if (key == "type" || (alsoSkip && key == alsoSkip)) continue;
     const FieldInfo* f = nullptr;
     for (const auto& fi : fields)
       if (fi.name == key) f = &fi;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
@@ -33,11 +34,16 @@ using Json = nlohmann::json;
 /// State while reading fields: where we are (for error messages) and how to resolve references.
 struct LoadContext {
   std::string file;
+  /// When set, the file is this asset path resolved through `assets`, worked out only for an
+  /// error message (templates are instantiated often and rarely fail).
+  const std::string* assetPath = nullptr;
   std::string path;  ///< JSON path of the value being read, e.g. /objects/3/components/0/size
   AssetDatabase* assets = nullptr;
   std::map<std::string, GameObject*>* ids = nullptr;  ///< object ids of the file being read
 
-  [[noreturn]] void Fail(const std::string& what) const { throw SceneFileError(file, path, what); }
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw SceneFileError(assetPath && assets ? assets->Resolve(*assetPath) : file, path, what);
+  }
   GameObject* Resolve(const std::string& id) const;
 };
 
@@ -48,10 +54,16 @@ struct SaveContext {
 
 /// Scoped JSON path segment for error messages.
 struct PathScope {
-  PathScope(LoadContext& c, const std::string& seg) : ctx(c), saved(c.path) { c.path += "/" + seg; }
-  ~PathScope() { ctx.path = saved; }
+  // Keeps only the length it restores: the path's storage is reused from field to field.
+  PathScope(LoadContext& c, std::string_view seg) : ctx(c), saved(c.path.size()) {
+    c.path += '/';
+    c.path += seg;
+  }
+  ~PathScope() {
+    if (ctx.path.size() > saved) ctx.path.resize(saved);
+  }
   LoadContext& ctx;
-  std::string saved;
+  size_t saved;
 };
 
 template <class T, class = void>
@@ -88,7 +100,9 @@ struct TypeFields {
     return false;
   }
 
-  void LoadObject(void* obj, const Json& j, LoadContext& ctx, bool strict = true) const;
+  /// Loads every key of `j` but "type" (and `alsoSkip`, when given) into the declared fields.
+  void LoadObject(void* obj, const Json& j, LoadContext& ctx, bool strict = true,
+                  const char* alsoSkip = nullptr) const;
   Json SaveObject(const void* obj, SaveContext& ctx) const;
 };
 

@@ -27,6 +27,12 @@ struct Reader {
     ctx.assets = &e.assets;
     ctx.ids = &ids;
   }
+  /// Reading a template from `assetPath` (resolved only when an error names the file).
+  Reader(Engine& e, const std::string* assetPath) : engine(e) {
+    ctx.assetPath = assetPath;
+    ctx.assets = &e.assets;
+    ctx.ids = &ids;
+  }
 
   void ReadTransform(GameObject* o, const Json& j) {
     if (j.contains("position")) {
@@ -100,6 +106,8 @@ struct Reader {
     PathScope s(ctx, "components");
     const Json& list = j["components"];
     if (!list.is_array()) ctx.Fail("expected an array of parts");
+    pending.reserve(pending.size() + list.size());
+    o->ReserveComponents(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       PathScope si(ctx, std::to_string(i));
       const Json& cj = list[i];
@@ -159,10 +167,7 @@ struct Reader {
         FieldCodec<bool>::Load(en, cj["enabled"], ctx);
         p.component->SetEnabled(en);
       }
-      Json fields = cj;
-      fields.erase("type");
-      fields.erase("enabled");
-      p.fields->LoadObject(p.component, fields, ctx);
+      p.fields->LoadObject(p.component, cj, ctx, true, "enabled");
     }
     ctx.path.clear();
   }
@@ -264,7 +269,8 @@ void SceneFile::Load(Engine& engine, const Json& scene, const std::string& file)
 }
 
 GameObject* SceneFile::Instantiate(Engine& engine, const Template& tpl, Transform* parent) {
-  Reader r(engine, tpl.path.empty() ? std::string("<template>") : engine.assets.Resolve(tpl.path));
+  static const std::string kNoFile = "<template>";
+  Reader r = tpl.path.empty() ? Reader(engine, kNoFile) : Reader(engine, &tpl.path);
   engine.BeginBatch();
   GameObject* o = nullptr;
   try {

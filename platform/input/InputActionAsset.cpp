@@ -142,7 +142,11 @@ void InputActionAsset::Attach(Engine& e) {
   InputSystem& input = InputSystem::Of(e);
   pointerListener = input.pointer.Add([this](const PointerEvent& ev) { OnPointer(ev); });
   tickListener = input.tick.Add([this](double now) {
-    for (InputAction* a : Actions()) a->Tick(now);
+    // The actions as they were when the tick began, in storage that stays between frames.
+    tickActions.clear();
+    for (auto& m : maps)
+      for (auto& a : m->actions) tickActions.push_back(a.get());
+    for (InputAction* a : tickActions) a->Tick(now);
   });
 }
 

@@ -55,4 +55,5 @@ class InputActionAsset {
   Engine* engine = nullptr;
   uint64_t pointerListener = 0;
   uint64_t tickListener = 0;
+  std::vector<InputAction*> tickActions;  ///< the tick's list, kept to reuse its storage
 };

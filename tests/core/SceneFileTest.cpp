@@ -129,6 +129,51 @@ TEST_F(SceneFileTest, MalformedFilesNameTheFileAndThePath) {
   }
 }
 
+TEST_F(SceneFileTest, TemplateInstancesReadTheirFieldsAndErrorsNameTheTemplateFile) {
+  Engine e;
+  e.assets.root = dir;
+  Write("good.json", R"({"name": "T", "components": [{"type": "Sample", "enabled": false, "count": 3,
+                         "slots": [{"index": 1}, {"index": 2}]}]})");
+  std::shared_ptr<Template> good = e.assets.LoadTemplate("good.json");
+  for (int i = 0; i < 2; ++i) {
+    Sample* s = e.Instantiate(*good)->GetComponent<Sample>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->IsEnabled());
+    EXPECT_EQ(s->count, 3);
+    ASSERT_EQ(s->slots.size(), 2u);
+    EXPECT_EQ(s->slots[1].index, 2);
+  }
+  // The path of an error is the one of the failing value, after siblings that loaded fine; only
+  // a part may say "enabled", a plain record may not.
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {R"({"components": [{"type": "Sample", "count": 1, "slots": [{"index": 1}, {"index": "x"}]}]})",
+       "/components/0/slots/1/index: expected an integer"},
+      {R"({"components": [{"type": "Sample"}, {"type": "Sample", "flag": true, "label": 2}]})",
+       "/components/1/label: expected a string"},
+      {R"({"components": [{"type": "Sample", "slots": [{"enabled": true}]}]})",
+       "/components/0/slots/0/enabled: unknown field \"enabled\""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "bad" + std::to_string(n++) + ".json";
+    const std::string file = Write(name, c.text);
+    std::shared_ptr<Template> bad = e.assets.LoadTemplate(name);
+    const size_t before = e.Objects().size();
+    try {
+      e.Instantiate(*bad);
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const SceneFileError& err) {
+      EXPECT_EQ(err.file, file);
+      EXPECT_NE(std::string(err.what()).find(c.expected), std::string::npos) << err.what();
+    }
+    e.Simulate(0.02f);
+    EXPECT_EQ(e.Objects().size(), before) << "a failed instance leaves nothing behind";
+  }
+}
+
 namespace {
 class Receiver : public Component {
   BY_COMPONENT("Receiver")
