@@ -105,9 +105,11 @@ T* ComponentCast(Component* part) {
       std::ptrdiff_t offset = 0;  // from the Component to the T inside the same object
       bool matches = false;
     };
-    static thread_local Slot slots[64];
+    // Enough slots that the game's few dozen part types rarely share one (a shared slot means a
+    // dynamic_cast each time the two types alternate).
+    static thread_local Slot slots[256];
     const std::type_info* type = &typeid(*part);
-    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 58];
+    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 56];
     if (slot.type != type) {
       T* t = dynamic_cast<T*>(part);
       slot.type = type;
