@@ -248,7 +248,7 @@ void ColliderRegistry::BeforeStep() {
   // A resting collider costs the cache misses on its entry, its part, its transform, its object
   // and its body part, which depend on one another. Fetching them a few entries ahead lets the
   // misses of neighbouring colliders overlap instead of queueing.
-  constexpr size_t kEntryAhead = 12, kPartAhead = 8, kOwnersAhead = 4;
+  constexpr size_t kEntryAhead = 24, kPartAhead = 16, kOwnersAhead = 8;
   const size_t n = entries.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + kEntryAhead < n) __builtin_prefetch(entries[i + kEntryAhead].get());
