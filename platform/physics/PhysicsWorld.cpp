@@ -212,31 +212,32 @@ btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 positi
 
 BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
   std::string error;
-  const std::string body = desc.debugName.empty() ? "body" : "body of \"" + desc.debugName + "\"";
+  // Named for error messages only: built when one is written.
+  auto body = [&desc] { return desc.debugName.empty() ? std::string("body") : "body of \"" + desc.debugName + "\""; };
   Quaternion rotation = desc.rotation;
   if (!desc.position.IsFinite() || !NormaliseRotation(rotation)) {
-    Log::Error("Physics: " + body + " not created: its position or rotation is not finite");
+    Log::Error("Physics: " + body() + " not created: its position or rotation is not finite");
     return kNoBody;
   }
   auto rec = std::make_unique<BodyRec>();
   rec->shape = BuildShape(desc.shape, rec->mesh, error);
   if (!rec->shape) {
-    Log::Error("Physics: " + body + " not created: " + error);
+    Log::Error("Physics: " + body() + " not created: " + error);
     return kNoBody;
   }
   BodyMotion motion = desc.motion;
   if (motion == BodyMotion::Dynamic && desc.shape.type == ShapeType::TriangleMesh) {
-    Log::Error("Physics: a triangle mesh cannot be dynamic; the " + body + " is kinematic instead");
+    Log::Error("Physics: a triangle mesh cannot be dynamic; the " + body() + " is kinematic instead");
     motion = BodyMotion::Kinematic;
   }
   float mass = desc.mass;
   if (!Finite(mass) || !(mass > 0)) {
-    if (motion == BodyMotion::Dynamic) Log::Error("Physics: " + body + ": mass must be positive and finite; using 1");
+    if (motion == BodyMotion::Dynamic) Log::Error("Physics: " + body() + ": mass must be positive and finite; using 1");
     mass = 1.0f;
   }
   int layer = desc.layer;
   if (!LayerCollisionMatrix::IsValidLayer(layer)) {
-    Log::Error("Physics: " + body + ": layer " + std::to_string(layer) + " is outside 0..31; using 0");
+    Log::Error("Physics: " + body() + ": layer " + std::to_string(layer) + " is outside 0..31; using 0");
     layer = 0;
   }
 
@@ -298,7 +299,8 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
 
 void PhysicsWorld::Impl::FlushAdds() {
   if (queuedAdds.empty()) return;
-  std::vector<BodyId> ids;
+  std::vector<BodyId>& ids = flushingAdds;
+  ids.clear();
   ids.swap(queuedAdds);
   // A fixed scramble of the ids: deterministic, and far from the row-by-row order of a field.
   auto scramble = [](BodyId id) {
@@ -636,13 +638,13 @@ bool PhysicsWorld::SetShape(BodyId id, const ShapeDesc& desc) {
   std::string error;
   std::unique_ptr<btTriangleMesh> mesh;
   auto shape = BuildShape(desc, mesh, error);
-  const std::string what = rec->debugName.empty() ? "shape" : "shape of \"" + rec->debugName + "\"";
+  auto what = [rec] { return rec->debugName.empty() ? std::string("shape") : "shape of \"" + rec->debugName + "\""; };
   if (!shape) {
-    Log::Error("Physics: " + what + " not changed: " + error);
+    Log::Error("Physics: " + what() + " not changed: " + error);
     return false;
   }
   if (desc.type == ShapeType::TriangleMesh && rec->wantMotion == BodyMotion::Dynamic) {
-    Log::Error("Physics: " + what + " not changed: a triangle mesh cannot be dynamic");
+    Log::Error("Physics: " + what() + " not changed: a triangle mesh cannot be dynamic");
     return false;
   }
   const Vector3 position = GetPosition(id);

@@ -135,6 +135,7 @@ class PhysicsWorld::Impl {
   uint64_t stepCount = 0;
 
   std::vector<BodyId> queuedAdds;
+  std::vector<BodyId> flushingAdds;  // the adds being flushed; kept for its storage
   std::vector<BodyId> queuedChanges;
   std::vector<BodyId> movedKinematic;
   std::vector<BodyId> awakeKinematic;
