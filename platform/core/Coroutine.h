@@ -1,5 +1,6 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -32,6 +33,10 @@ class Coroutine {
     std::function<bool()> predicate;
     std::coroutine_handle<promise_type> child;  ///< sequence this one is awaiting
     std::coroutine_handle<> continuation;       ///< parent to resume when this one ends
+
+    // Frames come from a small per-thread pool: sequences start and end all through a match.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
 
     Coroutine get_return_object() { return Coroutine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
