@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/physics/Collider.h"
+#include "platform/physics/IdSlots.h"
 
 class CharacterMover;
 struct Collision;
@@ -76,7 +77,7 @@ class ColliderRegistry {
 
   PhysicsWorld& world;
   std::vector<std::unique_ptr<ColliderEntry>> entries;
-  std::vector<ColliderEntry*> byBody;  ///< index = body id
+  IdSlots<BodyId, ColliderEntry*> byBody;
   std::vector<ContactEvent> deliverScratch;  ///< storage of Deliver's copy of the events
   std::vector<Ref<Component>> partsScratch;  ///< storage of Deliver's list of a receiver's parts
 };
