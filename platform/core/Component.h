@@ -81,6 +81,7 @@ class Component : public Object {
   bool startQueued = false;
   bool destroying = false;
   uint8_t baseHooksRan = 0;  ///< bit per frame hook (Engine::FrameHook) whose base version ran
+  uint8_t parkedHooks = 0;   ///< bit per frame hook whose list it left until it starts
   uint64_t serial = 0;       ///< creation number, orders the engine's hook lists
 };
 

@@ -221,6 +221,7 @@ void Engine::RunPendingStarts() {
       c->startQueued = false;
       if (!c->IsActiveAndEnabled()) continue;  // queued again when enabled
       c->started = true;
+      if (c->parkedHooks) UnparkHooks(c);
       c->Start();
     }
   }
@@ -261,12 +262,36 @@ void Engine::TidyHookLists() {
     if (!list.untidy) continue;
     list.untidy = false;
     const uint8_t bit = static_cast<uint8_t>(1u << h);
-    std::erase_if(list.items, [bit](const Component* c) { return c->destroying || (c->baseHooksRan & bit); });
+    std::erase_if(list.items,
+                  [bit](const Component* c) { return c->destroying || (c->baseHooksRan & bit) || (c->parkedHooks & bit); });
     std::vector<Component*> waiting;
     waiting.swap(list.waiting);
+    for (Component* c : list.unparked)
+      if (c->parkedHooks & bit) {
+        c->parkedHooks = static_cast<uint8_t>(c->parkedHooks & ~bit);
+        waiting.push_back(c);
+      }
+    list.unparked.clear();
     for (Component* c : waiting) {
       if (!c->destroying) InsertInOrder(list.items, c);
     }
+  }
+}
+
+void Engine::UnparkHooks(Component* c) {
+  for (size_t h = 0; h < kFrameHookCount; ++h) {
+    const uint8_t bit = static_cast<uint8_t>(1u << h);
+    if (!(c->parkedHooks & bit)) continue;
+    HookList& list = hookLists[h];
+    if (iterating > 0) {
+      // It may still be in the list being passed over: the tidy after the pass sorts it out.
+      list.unparked.push_back(c);
+      list.untidy = true;
+      continue;
+    }
+    // Outside a pass every parked part has been tidied out of its list.
+    c->parkedHooks = static_cast<uint8_t>(c->parkedHooks & ~bit);
+    if (!c->destroying) InsertInOrder(list.items, c);
   }
 }
 
@@ -285,6 +310,14 @@ void Engine::RunHook(FrameHook hook, F&& call) {
     if (o != current) {
       current = o;
       live = !o->destroyed && o->ActiveInHierarchy();
+    }
+    // A part that has not started (its object inactive since it was made, or it disabled) leaves
+    // the list until it starts: a building's hidden pieces would otherwise be passed over in
+    // every pass of every frame.
+    if (!c->started && !c->destroying && !o->destroyed) {
+      c->parkedHooks = static_cast<uint8_t>(c->parkedHooks | bit);
+      list.untidy = true;
+      continue;
     }
     if (!live || o->destroyed) continue;
     if (c->enabled && c->started && !c->destroying) {

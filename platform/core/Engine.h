@@ -164,12 +164,14 @@ class Engine {
   void AddToHookLists(Component* c);
   /// Drops parts that are being destroyed or whose type lacks the hook, and merges the waiting ones.
   void TidyHookLists();
+  void UnparkHooks(Component* c);
 
   /// Parts that may implement one hook, ordered by (object serial, part serial); `waiting` holds
   /// parts added while a pass ran.
   struct HookList {
     std::vector<Component*> items;
     std::vector<Component*> waiting;
+    std::vector<Component*> unparked;  // started while a pass ran: back in at the next tidy
     bool untidy = false;
   };
   HookList hookLists[kFrameHookCount];

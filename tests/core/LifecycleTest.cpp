@@ -139,6 +139,65 @@ TEST_F(LifecycleTest, DeactivationDisablesAndReactivationEnablesParts) {
 }
 
 namespace {
+/// Activates a named object from inside its Update, once.
+class Activator : public Component {
+  BY_COMPONENT("Activator")
+
+ public:
+  GameObject* target = nullptr;
+  void Update() override {
+    if (target) target->SetActive(true);
+    target = nullptr;
+  }
+};
+}  // namespace
+
+TEST_F(LifecycleTest, PartsThatStartLateJoinEveryFramePassInCreationOrder) {
+  engine.time.fixedDeltaTime = 1.0f / 60.0f;
+  engine.CreateObject("a")->AddComponent<Recorder>();
+  GameObject* b = engine.CreateObject("b");
+  b->SetActive(false);
+  b->AddComponent<Recorder>();
+  Recorder* c = engine.CreateObject("c")->AddComponent<Recorder>();
+  c->SetEnabled(false);
+  Activator* activator = engine.CreateObject("activator")->AddComponent<Activator>();
+  engine.CreateObject("d")->AddComponent<Recorder>();
+  GameObject* e = engine.CreateObject("e");
+  e->SetActive(false);
+  e->AddComponent<Recorder>();
+  for (int i = 0; i < 3; ++i) engine.Step();
+  EXPECT_EQ(IndexOf("b.Update"), -1);
+  EXPECT_EQ(IndexOf("c.Update"), -1);
+
+  // Between frames: b and c start at the next frame and take their places among the others.
+  b->SetActive(true);
+  c->SetEnabled(true);
+  activator->target = e;  // and e is switched on by a part during the Update pass
+  log.clear();
+  engine.Step();
+  auto passOf = [&](const std::string& hook) {
+    std::vector<std::string> out;
+    for (const std::string& entry : log)
+      if (entry.size() > hook.size() && entry.compare(entry.size() - hook.size(), hook.size(), hook) == 0 &&
+          entry[entry.size() - hook.size() - 1] == '.')
+        out.push_back(entry.substr(0, entry.size() - hook.size() - 1));
+    return out;
+  };
+  const std::vector<std::string> abcd = {"a", "b", "c", "d"};
+  EXPECT_EQ(passOf("FixedUpdate"), abcd);
+  EXPECT_EQ(passOf("Update"), abcd);
+  EXPECT_EQ(passOf("LateUpdate"), abcd) << "e woke during Update: it starts in the next frame";
+  EXPECT_GE(IndexOf("e.OnEnable"), 0);
+  log.clear();
+  engine.Step();
+  const std::vector<std::string> abcde = {"a", "b", "c", "d", "e"};
+  EXPECT_EQ(passOf("Start"), std::vector<std::string>{"e"});
+  EXPECT_EQ(passOf("FixedUpdate"), abcde);
+  EXPECT_EQ(passOf("Update"), abcde);
+  EXPECT_EQ(passOf("LateUpdate"), abcde);
+}
+
+namespace {
 class StepCounter : public Component {
   BY_COMPONENT("StepCounter")
 
