@@ -8,10 +8,16 @@ namespace {
 // kept count, go straight back to the heap. Off under AddressSanitizer, so it still sees a
 // frame used after its end.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolFrames = false;
-#else
-constexpr bool kPoolFrames = true;
+#define BRICKYARD_POOL_FRAMES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRICKYARD_POOL_FRAMES 0
 #endif
+#endif
+#ifndef BRICKYARD_POOL_FRAMES
+#define BRICKYARD_POOL_FRAMES 1
+#endif
+constexpr bool kPoolFrames = BRICKYARD_POOL_FRAMES != 0;
 constexpr std::size_t kFrameGrain = 64;    // [bytes] size classes step by this
 constexpr std::size_t kFrameClasses = 32;  // frames up to 2 KiB are kept
 constexpr std::size_t kKeptPerClass = 64;

@@ -57,6 +57,10 @@ class Blinker : public Component {
 TEST(SteadyFrames, SequencesStartingAndEndingEveryFrameAllocateNothingOnceWarm) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "sequence frames are not pooled under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "sequence frames are not pooled under AddressSanitizer";
+#endif
 #endif
   Engine e;
   Blinker* b = e.CreateObject("blinker")->AddComponent<Blinker>();
