@@ -124,9 +124,14 @@ bool InputActionAsset::Contains(const InputAction* action) const {
 
 std::vector<InputAction*> InputActionAsset::Actions() const {
   std::vector<InputAction*> out;
+  Actions(out);
+  return out;
+}
+
+void InputActionAsset::Actions(std::vector<InputAction*>& out) const {
+  out.clear();
   for (auto& m : maps)
     for (auto& a : m->actions) out.push_back(a.get());
-  return out;
 }
 
 void InputActionAsset::Enable() {
@@ -143,9 +148,7 @@ void InputActionAsset::Attach(Engine& e) {
   pointerListener = input.pointer.Add([this](const PointerEvent& ev) { OnPointer(ev); });
   tickListener = input.tick.Add([this](double now) {
     // The actions as they were when the tick began, in storage that stays between frames.
-    tickActions.clear();
-    for (auto& m : maps)
-      for (auto& a : m->actions) tickActions.push_back(a.get());
+    Actions(tickActions);
     for (InputAction* a : tickActions) a->Tick(now);
   });
 }

@@ -42,6 +42,8 @@ class InputActionAsset {
   InputAction* FindAction(const std::string& path) const;
   bool Contains(const InputAction* action) const;
   std::vector<InputAction*> Actions() const;
+  /// The same list into `out` (cleared first), for callers that keep its storage.
+  void Actions(std::vector<InputAction*>& out) const;
 
   void Enable();
   void Disable();
