@@ -126,8 +126,10 @@ void MatchRunner::WatchLevel() {
   if (options.sweepRecord) {
     for (PlayerInventory* p : inventories) {
       if (p->playerId < 0 || p->playerId >= 4) continue;
-      tallies[static_cast<size_t>(p->playerId)] = p->tally;
-      colours[static_cast<size_t>(p->playerId)] = HexColour(p->_color);
+      const size_t slot = static_cast<size_t>(p->playerId);
+      tallies[slot] = p->tally;
+      // A character's colour is set before its first frame and kept.
+      if (colours[slot].empty()) colours[slot] = HexColour(p->_color);
     }
     while (static_cast<int>(roundEnds.size()) < rounds) {
       roundEnds.push_back(ui->startTime >= 0 ? Millis(engine.time.time - ui->startTime) : 0.0);

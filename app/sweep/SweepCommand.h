@@ -6,6 +6,8 @@
 #include "app/sweep/SweepRecord.h"
 
 struct SweepManifest;
+struct WorkerOutcome;
+class WorkerCommand;
 
 /// `brickyard sweep`: runs the seeds of a range in worker processes and keeps their records, or
 /// joins the folders of several shards; either way writes levels.jsonl, summary.txt and
@@ -27,7 +29,7 @@ class SweepCommand {
   /// Sorted levels.jsonl, summary.txt and report.html in --out; prints the summary.
   bool WriteResults(const std::vector<SweepRecord>& records, const SweepManifest& manifest, double levelsPerSecond);
   /// Records of one finished worker run (its level lines, and a crash record where it broke off).
-  std::vector<SweepRecord> RecordsOf(std::uint64_t seed, const struct WorkerOutcome& outcome,
-                                     const class WorkerCommand& command) const;
+  std::vector<SweepRecord> RecordsOf(std::uint64_t seed, const WorkerOutcome& outcome,
+                                     const WorkerCommand& command) const;
   SweepOptions options;
 };
