@@ -193,6 +193,11 @@ std::string MatchRunner::RecordLine(bool ended) const {
   j["place"] = levelsFinished + 1;
   j["ended"] = ended;
   j["stalled"] = !ended;
+  if (!ended) {
+    // Play time so far, where the plain line has nothing to give.
+    UIManager* ui = UIManager::Instance.Get();
+    j["seconds"] = ui && ui->startTime >= 0 ? Millis(engine.time.time - ui->startTime) : 0.0;
+  }
   j["roundEnds"] = roundEnds;
   j["roundDelivered"] = roundDelivered;
   nlohmann::json slotColours = nlohmann::json::array();
