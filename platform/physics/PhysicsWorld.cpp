@@ -412,7 +412,15 @@ void PhysicsWorld::Impl::ForgetPairsOf(BodyId id) {
 void PhysicsWorld::Impl::Step(float dt) {
   events.clear();
   ++stepCount;
+  ApplyQueuedChanges();
+  WakeMovedBodies(dt);
+  ApplyForces();
+  Simulate(dt);
+  GatherTouches();
+  RaiseEntryEvents();
+}
 
+void PhysicsWorld::Impl::ApplyQueuedChanges() {
   if (layersChanged) {
     // Pairs were filtered with the old matrix: rebuild them.
     layersChanged = false;
@@ -447,7 +455,9 @@ void PhysicsWorld::Impl::Step(float dt) {
   }
   queuedChanges.clear();
   FlushAdds();
+}
 
+void PhysicsWorld::Impl::WakeMovedBodies(float dt) {
   // Static and kinematic bodies are awake only in steps in which they move.
   std::vector<BodyId>& stillAwake = stillAwakeScratch;
   stillAwake.clear();
@@ -489,7 +499,9 @@ void PhysicsWorld::Impl::Step(float dt) {
     if (rec->inWorld && rec->motion != BodyMotion::Dynamic) b.forceActivationState(ISLAND_SLEEPING);
   }
   awakeKinematic.swap(stillAwake);
+}
 
+void PhysicsWorld::Impl::ApplyForces() {
   // Forces gathered since the last step.
   std::sort(forced.begin(), forced.end());
   for (BodyId id : forced) {
@@ -505,14 +517,18 @@ void PhysicsWorld::Impl::Step(float dt) {
     rec->force = rec->acceleration = rec->impulse = rec->velocityChange = btVector3(0, 0, 0);
   }
   forced.clear();
+}
 
+void PhysicsWorld::Impl::Simulate(float dt) {
   world.stepSimulation(dt, 0, dt);
 
   const auto& dynamicBodies = world.getNonStaticRigidBodies();
   for (int i = 0; i < dynamicBodies.size(); ++i)
     if (dynamicBodies[i]->isActive())
       if (BodyRec* rec = RecOf(dynamicBodies[i])) rec->poseVersion = stepCount;
+}
 
+void PhysicsWorld::Impl::GatherTouches() {
   // Touching pairs of this step.
   std::vector<TouchPair>& current = touchScratch;
   current.clear();
@@ -547,7 +563,11 @@ void PhysicsWorld::Impl::Step(float dt) {
   current.erase(std::unique(current.begin(), current.end(),
                             [](const TouchPair& x, const TouchPair& y) { return x.a == y.a && x.b == y.b; }),
                 current.end());
+}
 
+void PhysicsWorld::Impl::RaiseEntryEvents() {
+  // A pair that did not touch after the last step enters now.
+  const std::vector<TouchPair>& current = touchScratch;
   std::vector<std::pair<BodyId, BodyId>>& now = touchingScratch;
   now.clear();
   for (const TouchPair& p : current) {

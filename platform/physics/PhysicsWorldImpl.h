@@ -113,7 +113,14 @@ class PhysicsWorld::Impl {
                 const btVector3& point, const btVector3& normalSecondToFirst) const;
   void ForgetPairsOf(BodyId id);
 
+  /// One step, in its phases.
   void Step(float dt);
+  void ApplyQueuedChanges();    ///< layer matrix, motion, trigger and layer changes; queued adds
+  void WakeMovedBodies(float dt);  ///< static and kinematic bodies moved since the last step
+  void ApplyForces();           ///< forces gathered since the last step
+  void Simulate(float dt);      ///< Bullet's step; dynamic bodies that moved
+  void GatherTouches();         ///< touching pairs of this step into touchScratch, sorted
+  void RaiseEntryEvents();      ///< new pairs become events; the pairs become `touching`
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
