@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -76,6 +77,14 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+/// This thread's CPU time [s]: on a shared machine, closer than the wall clock to what an idle
+/// core would take.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 constexpr uint64_t kSeed = 1;
 // Game time from the scene load to the measured frames: the start tap, the first targets [s].
 constexpr double kWarmUpSeconds = 10.0;
@@ -117,47 +126,52 @@ void BM_AutoplayLevel(benchmark::State& state) {
 BENCHMARK(BM_AutoplayLevel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// Ten autoplayed levels in one run (the landmarks come round in turn, so each is played at least
-/// twice): game_s_per_wall_s over the whole run (goal >= 1,000), and per landmark (`rate_t0` ..
-/// `rate_t3`, the level line's "template"), each level timed from the frame after the previous
-/// level's line to its own line (its load, play and end screens). costliest_over_cheapest compares the
-/// landmarks (goal <= 1.2).
+/// twice): game_s_per_wall_s over the whole run (goal >= 1,000; game_s_per_cpu_s counts this
+/// thread's CPU time instead, for a shared machine), and per landmark (`cpu_rate_t0` ..
+/// `cpu_rate_t3`, the level line's "template", game seconds per CPU second), each level timed from
+/// the frame after the previous level's line to its own line (its load, play and end screens).
+/// costliest_over_cheapest compares the landmarks (goal <= 1.2).
 void BM_AutoplayTenLevels(benchmark::State& state) {
   constexpr int kLevels = 10;
   double gameSeconds = 0;
   double wallSeconds = 0;
+  double cpuSeconds = 0;
   std::array<double, 4> templateGame{};
-  std::array<double, 4> templateWall{};
+  std::array<double, 4> templateCpu{};
   for (auto _ : state) {
     Session s(kSeed, true, kLevels);
     const Clock::time_point start = Clock::now();
-    Clock::time_point levelStart = start;
+    const double cpuStart = ThreadCpuSeconds();
+    double levelCpuStart = cpuStart;
     double levelGameStart = 0;
     std::string last;
     auto noteLevel = [&] {
       const std::string& line = s.Runner().LastLine();
       if (line == last) return;
       last = line;
-      const Clock::time_point now = Clock::now();
+      const double cpu = ThreadCpuSeconds();
       const size_t at = line.find("\"template\":");
       const int t = at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 11);
       if (t >= 0 && t < 4) {
-        templateWall[static_cast<size_t>(t)] += Seconds(now - levelStart);
+        templateCpu[static_cast<size_t>(t)] += cpu - levelCpuStart;
         templateGame[static_cast<size_t>(t)] += s.GetEngine().time.time - levelGameStart;
       }
-      levelStart = now;
+      levelCpuStart = cpu;
       levelGameStart = s.GetEngine().time.time;
     };
     while (s.Frame()) noteLevel();
     noteLevel();
     wallSeconds += Seconds(Clock::now() - start);
+    cpuSeconds += ThreadCpuSeconds() - cpuStart;
     gameSeconds += s.GetEngine().time.time;
   }
   state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
+  state.counters["game_s_per_cpu_s"] = gameSeconds / cpuSeconds;
   double best = 0;
   double worst = 0;
   for (size_t t = 0; t < 4; ++t) {
-    const double rate = templateWall[t] > 0 ? templateGame[t] / templateWall[t] : 0;
-    state.counters["rate_t" + std::to_string(t)] = rate;
+    const double rate = templateCpu[t] > 0 ? templateGame[t] / templateCpu[t] : 0;
+    state.counters["cpu_rate_t" + std::to_string(t)] = rate;
     if (rate <= 0) continue;
     best = std::max(best, rate);
     worst = worst == 0 ? rate : std::min(worst, rate);
