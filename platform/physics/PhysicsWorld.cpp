@@ -548,9 +548,24 @@ void PhysicsWorld::Impl::GatherTouches() {
       }
     }
     if (best < 0) continue;
+    if (ra->motion != BodyMotion::Dynamic && rb->motion != BodyMotion::Dynamic && !m->getBody0()->isActive() &&
+        !m->getBody1()->isActive()) {
+      // Neither body moved, so Bullet left this manifold as it was after the last step: the pair
+      // touches as it did then and cannot be an entry. It joins the pairs at rest, which keep
+      // their sorted list while they stay the same (a built landmark: thousands of them).
+      if (EventPairAllowed(*ra, *rb)) restingPairs.push_back(std::minmax(ra->id, rb->id));
+      continue;
+    }
     const btManifoldPoint& pt = m->getContactPoint(best);
     AddTouch(current, *ra, *rb, bestDistance, pt.getPositionWorldOnB(), pt.m_normalWorldOnB);
   }
+  if (restingPairs != restingPairsBefore) {
+    restingSorted = restingPairs;
+    std::sort(restingSorted.begin(), restingSorted.end());
+    restingSorted.erase(std::unique(restingSorted.begin(), restingSorted.end()), restingSorted.end());
+  }
+  restingPairs.swap(restingPairsBefore);
+  restingPairs.clear();
   for (CapsuleMover* mover : movers) mover->CollectTouches(current);
   current.insert(current.end(), moverHits.begin(), moverHits.end());
   moverHits.clear();
@@ -570,8 +585,12 @@ void PhysicsWorld::Impl::RaiseEntryEvents() {
   const std::vector<TouchPair>& current = touchScratch;
   std::vector<std::pair<BodyId, BodyId>>& now = touchingScratch;
   now.clear();
+  // The pairs at rest touched after the last step too; they are merged in without a look.
+  auto resting = restingSorted.cbegin();
   for (const TouchPair& p : current) {
     const std::pair<BodyId, BodyId> key{p.a, p.b};
+    for (; resting != restingSorted.cend() && *resting <= key; ++resting)
+      if (*resting != key) now.push_back(*resting);
     now.push_back(key);
     if (std::binary_search(touching.begin(), touching.end(), key)) continue;
     ContactEvent e;
@@ -582,6 +601,7 @@ void PhysicsWorld::Impl::RaiseEntryEvents() {
     e.normal = p.normal;
     events.push_back(e);
   }
+  now.insert(now.end(), resting, restingSorted.cend());
   touching.swap(now);
 }
 

@@ -150,6 +150,11 @@ class PhysicsWorld::Impl {
   std::vector<CapsuleMover*> movers;  ///< sorted by body id
   std::vector<TouchPair> moverHits;   ///< hits of mover sweeps since the last step
   std::vector<std::pair<BodyId, BodyId>> touching;  ///< sorted pairs touching after the last step
+  // Touching pairs of two static or kinematic bodies that did not move (GatherTouches): this
+  // step's and the last step's in Bullet's manifold order, and the last one sorted.
+  std::vector<std::pair<BodyId, BodyId>> restingPairs;
+  std::vector<std::pair<BodyId, BodyId>> restingPairsBefore;
+  std::vector<std::pair<BodyId, BodyId>> restingSorted;
   std::vector<ContactEvent> events;
   // Scratch lists of Step, kept so that steps reuse their storage.
   std::vector<BodyId> stillAwakeScratch;
