@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -194,6 +195,9 @@ bool PhysicsWorld::Impl::BroadphasePairAllowed(const BodyRec& a, const BodyRec& 
     // Movers find their own touches; Bullet only needs them to push dynamic solids.
     const BodyRec& other = a.isMover ? b : a;
     if (other.isMover || other.motion != BodyMotion::Dynamic || other.trigger) return false;
+  } else if (a.motion != BodyMotion::Dynamic && b.motion != BodyMotion::Dynamic &&
+             !restingContacts.Collides(a.layer, b.layer)) {
+    return false;
   }
   return EventPairAllowed(a, b);
 }
@@ -638,11 +642,16 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       Log::Error("Physics: scene setting \"physics.gravity\" must be three numbers");
   }
   for (int a = 0; a < 32; ++a)
-    for (int b = a; b < 32; ++b) IgnoreLayerCollision(a, b, false);
-  if (physics.contains("ignoreLayerCollisions")) {
-    const auto& list = physics["ignoreLayerCollisions"];
+    for (int b = a; b < 32; ++b) {
+      IgnoreLayerCollision(a, b, false);
+      IgnoreLayerContacts(a, b, false);
+    }
+  // A list of layer pairs (names or numbers) for `ignore`.
+  auto ignorePairs = [&physics](const char* key, const std::function<void(int, int)>& ignore) {
+    if (!physics.contains(key)) return;
+    const auto& list = physics[key];
     if (!list.is_array()) {
-      Log::Error("Physics: scene setting \"physics.ignoreLayerCollisions\" must be a list of layer pairs");
+      Log::Error(std::string("Physics: scene setting \"physics.") + key + "\" must be a list of layer pairs");
       return;
     }
     for (const auto& pair : list) {
@@ -654,12 +663,14 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       const int a = pair.is_array() && pair.size() == 2 ? layerOf(pair[0]) : -1;
       const int b = pair.is_array() && pair.size() == 2 ? layerOf(pair[1]) : -1;
       if (a < 0 || b < 0 || a > 31 || b > 31) {
-        Log::Error("Physics: unknown layer pair " + pair.dump() + " in \"physics.ignoreLayerCollisions\"");
+        Log::Error("Physics: unknown layer pair " + pair.dump() + " in \"physics." + key + "\"");
         continue;
       }
-      IgnoreLayerCollision(a, b, true);
+      ignore(a, b);
     }
-  }
+  };
+  ignorePairs("ignoreLayerCollisions", [this](int a, int b) { IgnoreLayerCollision(a, b, true); });
+  ignorePairs("ignoreLayerContacts", [this](int a, int b) { IgnoreLayerContacts(a, b, true); });
 }
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) { return impl->Create(desc, false); }
@@ -969,6 +980,20 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
 }
 bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
   return !impl->layers.Collides(layerA, layerB);
+}
+
+void PhysicsWorld::IgnoreLayerContacts(int layerA, int layerB, bool ignore) {
+  if (!LayerCollisionMatrix::IsValidLayer(layerA) || !LayerCollisionMatrix::IsValidLayer(layerB)) {
+    Log::Error("Physics: layer outside 0..31 in IgnoreLayerContacts");
+    return;
+  }
+  if (impl->restingContacts.Collides(layerA, layerB) == !ignore) return;
+  impl->restingContacts.SetCollides(layerA, layerB, !ignore);
+  impl->layersChanged = true;
+}
+
+bool PhysicsWorld::GetIgnoreLayerContacts(int layerA, int layerB) const {
+  return !impl->restingContacts.Collides(layerA, layerB);
 }
 
 void PhysicsWorld::Step(float dt) {

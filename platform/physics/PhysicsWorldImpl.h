@@ -137,6 +137,7 @@ class PhysicsWorld::Impl {
   int liveBodies = 0;
   uint64_t staticSolidVersion = 0;  ///< bumped when a static solid body enters or leaves the world
   LayerCollisionMatrix layers;
+  LayerCollisionMatrix restingContacts;  ///< layer pairs whose static and kinematic bodies meet
   bool layersChanged = false;
   float contactOffset = 0.01f;
   uint64_t stepCount = 0;
