@@ -288,6 +288,7 @@ void PhysicsWorld::Impl::Destroy(BodyId id) {
 
 void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
   if (rec.inWorld || rec.addQueued) return;
+  ++worldEdits;
   if (rec.IsStaticLike() && !rec.trigger) ++staticSolidVersion;
   btRigidBody* b = rec.body.get();
   if (rec.motion == BodyMotion::Dynamic) {
@@ -303,6 +304,7 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
 
 void PhysicsWorld::Impl::FlushAdds() {
   if (queuedAdds.empty()) return;
+  ++worldEdits;
   std::vector<BodyId>& ids = flushingAdds;
   ids.clear();
   ids.swap(queuedAdds);
@@ -341,6 +343,7 @@ void PhysicsWorld::Impl::FlushAdds() {
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& rec) {
+  ++worldEdits;
   if ((rec.inWorld || rec.addQueued) && rec.IsStaticLike() && !rec.trigger) ++staticSolidVersion;
   rec.addQueued = false;
   if (!rec.inWorld) return;
@@ -373,6 +376,7 @@ void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternio
     Log::Error("Physics: pose ignored: position or rotation is not finite");
     return;
   }
+  ++worldEdits;
   btRigidBody& b = *rec.body;
   const btTransform t = BodyTransform(rec, position, rotation);
   b.setWorldTransform(t);
@@ -525,6 +529,7 @@ void PhysicsWorld::Impl::ApplyForces() {
 
 void PhysicsWorld::Impl::Simulate(float dt) {
   world.stepSimulation(dt, 0, dt);
+  ++worldEdits;
 
   const auto& dynamicBodies = world.getNonStaticRigidBodies();
   for (int i = 0; i < dynamicBodies.size(); ++i)
@@ -977,6 +982,7 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
   if (impl->layers.Collides(layerA, layerB) == !ignore) return;
   impl->layers.SetCollides(layerA, layerB, !ignore);
   impl->layersChanged = true;
+  ++impl->worldEdits;  // movers' queries read the matrix at once
 }
 bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
   return !impl->layers.Collides(layerA, layerB);

@@ -141,6 +141,9 @@ class PhysicsWorld::Impl {
   bool layersChanged = false;
   float contactOffset = 0.01f;
   uint64_t stepCount = 0;
+  /// Bumped by everything that may change what a query finds (poses, bodies entering or leaving,
+  /// a step, the layer matrix): a mover reuses its last touch test while it stays the same.
+  uint64_t worldEdits = 0;
 
   std::vector<BodyId> queuedAdds;
   std::vector<BodyId> flushingAdds;  // the adds being flushed; kept for its storage
