@@ -454,6 +454,12 @@ class BareCopy {
   int BodyCount() const { return static_cast<int>(bodies.size()); }
   int AgentCount() const { return static_cast<int>(agents.size()); }
   int MoverCount() const { return static_cast<int>(movers.size()); }
+  /// Contact points the lean movers' contact tests found, in all (a check that they touch).
+  int64_t MoverTouches() const {
+    int64_t n = 0;
+    for (const auto& m : movers) n += m->Touched();
+    return n;
+  }
 
  private:
   struct Agent {
@@ -515,6 +521,7 @@ void BM_Level1FrameVsBare(benchmark::State& state) {
   state.counters["bodies"] = bare.BodyCount();
   state.counters["agents"] = bare.AgentCount();
   state.counters["movers"] = bare.MoverCount();
+  state.counters["lean_touches_per_frame"] = static_cast<double>(bare.MoverTouches()) / n;
 }
 BENCHMARK(BM_Level1FrameVsBare)->Unit(benchmark::kMicrosecond)->Iterations(kSteadyFrames);
 
