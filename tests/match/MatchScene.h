@@ -33,14 +33,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "services/RecordingAnalytics.h"
+#include "support/TestPalette.h"
 
 namespace match_test {
 
-inline const Color kRed{0.9f, 0.2f, 0.18f, 1};
-inline const Color kBlue{0.15f, 0.42f, 0.95f, 1};
-inline const Color kGreen{0.18f, 0.78f, 0.3f, 1};
-inline const Color kYellow{0.98f, 0.8f, 0.12f, 1};
-inline const Color kGrey{0.62f, 0.62f, 0.64f, 1};
+using namespace test_palette;
 
 struct CharacterSpec {
   std::string name;
@@ -121,11 +118,7 @@ class MatchScene {
     RegisterBuildingComponents(ComponentRegistry::Global());
     e.random.InitState(11);
     e.runSeed = 11;
-    palette = std::make_shared<ColorsInformation>();
-    palette->materials = {Material::Create("Red", kRed), Material::Create("Blue", kBlue),
-                          Material::Create("Green", kGreen), Material::Create("Yellow", kYellow)};
-    palette->materialPlayer = Material::Create("Player", kBlue);
-    palette->defaultMaterial = Material::Create("Default", kGrey);
+    palette = MakePalette();
     for (int i = 0; i < options.templates; ++i) templates.push_back(SiteTemplate(i, options.slots, options.landmark));
   }
 
