@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/autopilot/Autopilot.h"
 #include "game/bricks/PlayerInventory.h"
-#include "game/characters/Autopilot.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/LevelController.h"
 #include "game/match/UIManager.h"
@@ -126,9 +126,8 @@ void MatchRunner::WatchLevel() {
       winner = lc->players[0]->playerId;
     }
     seconds = ui->startTime >= 0 ? finishTime - ui->startTime : 0;
-    lastLine = LevelLine();
     if (lineOutput) {
-      std::fprintf(lineOutput, "%s\n", lastLine.c_str());
+      std::fprintf(lineOutput, "%s\n", LevelLine().c_str());
       std::fflush(lineOutput);
     }
     ++levelsFinished;

@@ -24,9 +24,7 @@ class MatchRunner {
   /// Headless loop: frames on the fixed clock until the run is over.
   int RunHeadless();
 
-  /// The line of the last finished level (for tests and the window title).
-  const std::string& LastLine() const { return lastLine; }
-  /// Where each level's line is printed (null: only kept in LastLine, as benchmarks want).
+  /// Where each level's line is printed (null: nowhere, as benchmarks want).
   std::FILE* lineOutput = stdout;
 
  private:
@@ -55,7 +53,6 @@ class MatchRunner {
   double seconds = 0;
   std::array<int, 4> delivered{};
   std::vector<int> dropouts;
-  std::string lastLine;
   size_t nextTap = 0;
   std::vector<PlayerInventory*> inventories;  // reused every frame by WatchLevel
 };

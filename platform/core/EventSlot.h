@@ -43,7 +43,8 @@ class EventSlot {
     Compact();
   }
 
-  /// Removes one registration of `method` on `owner` (the most recent), as a delegate removal would.
+  /// Removes one registration of `method` on `owner`, the most recent: one Remove undoes one Add,
+  /// and a method added twice is still called once after a single Remove.
   template <class T>
   void Remove(T* owner, void (T::*method)(Args...)) {
     MethodId key = MethodKey(method);

@@ -36,7 +36,7 @@ inline std::shared_ptr<Template> MakeBrickTemplate(nlohmann::json extraParts = n
   return Template::FromJson(root, "templates/test_brick.tpl.json");
 }
 
-struct CharacterSpec {
+struct CharacterSetup {
   std::string name;
   Color color;
   int playerId = 0;
@@ -77,7 +77,7 @@ class BricksScene {
   }
 
   /// A character: body renderer with its own material of `color`, a stack anchor 1 unit up.
-  PlayerInventory* AddCharacter(const CharacterSpec& setup) {
+  PlayerInventory* AddCharacter(const CharacterSetup& setup) {
     GameObject* o = e.CreateObject(setup.name);
     o->transform->SetPosition(setup.position);
     auto* body = o->AddComponent<MeshRenderer>();

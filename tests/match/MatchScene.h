@@ -39,14 +39,14 @@ namespace match_test {
 
 using namespace test_palette;
 
-struct CharacterSpec {
+struct CharacterSetup {
   std::string name;
   Color color;
   int playerId = 0;  ///< slot 0 is the player's character (PlayerController); others are opponents
 };
 
 /// Player blue in slot 0, then red, green and yellow opponents; plots in the same order.
-inline std::vector<CharacterSpec> FourCharacters() {
+inline std::vector<CharacterSetup> FourCharacters() {
   return {{"Blue", kBlue, 0}, {"Red", kRed, 1}, {"Green", kGreen, 2}, {"Yellow", kYellow, 3}};
 }
 
@@ -54,7 +54,7 @@ struct MatchOptions {
   int slots = 20;          ///< block slots of every build template
   int templates = 1;       ///< build templates, named Site0, Site1, ...
   bool landmark = false;   ///< templates carry an AnimationObject showing one effect object "Fx"
-  std::vector<CharacterSpec> characters = FourCharacters();
+  std::vector<CharacterSetup> characters = FourCharacters();
 };
 
 /// Build template `index`: a Build with `slots` hidden blocks in a row, lowest first.
@@ -224,12 +224,12 @@ class MatchScene {
     // Plots and characters.
     level->prefabBuilds = templates;
     for (size_t i = 0; i < options.characters.size(); ++i) {
-      const CharacterSpec& setup = options.characters[i];
+      const CharacterSetup& setup = options.characters[i];
       GameObject* spawn = en.CreateObject("Spawn" + setup.name);
       spawn->transform->SetPosition({-15 + 10 * static_cast<float>(i), 0, 12});
       level->platforms.push_back(Platform{Ref<GameObject>(spawn), Material::Create("Plot" + setup.name, setup.color)});
     }
-    for (const CharacterSpec& setup : options.characters) {
+    for (const CharacterSetup& setup : options.characters) {
       GameObject* o = en.CreateObject(setup.name);
       o->transform->SetPosition({static_cast<float>(setup.playerId) * 3, 0, 0});
       auto* body = o->AddComponent<MeshRenderer>();
