@@ -157,9 +157,9 @@ void MatchRunner::WatchLevel() {
       winner = lc->players[0]->playerId;
     }
     seconds = ui->startTime >= 0 ? finishTime - ui->startTime : 0;
+    lastLine = options.sweepRecord ? RecordLine(true) : LevelLine();
     if (lineOutput) {
-      const std::string line = options.sweepRecord ? RecordLine(true) : LevelLine();
-      std::fprintf(lineOutput, "%s\n", line.c_str());
+      std::fprintf(lineOutput, "%s\n", lastLine.c_str());
       std::fflush(lineOutput);
     }
     ++levelsFinished;

@@ -25,7 +25,9 @@ class MatchRunner {
   /// Headless loop: frames on the fixed clock until the run is over.
   int RunHeadless();
 
-  /// Where each level's line is printed (null: nowhere, as benchmarks want).
+  /// The line of the last finished level (benchmarks tell levels apart by it).
+  const std::string& LastLine() const { return lastLine; }
+  /// Where each level's line is printed (null: only kept in LastLine, as benchmarks want).
   std::FILE* lineOutput = stdout;
 
  private:
@@ -62,6 +64,7 @@ class MatchRunner {
   std::vector<double> roundEnds;       ///< play time at each round's end [s]
   std::vector<std::array<int, 4>> roundDelivered;  ///< `delivered` at each round's end
   std::chrono::steady_clock::time_point wallStart;
+  std::string lastLine;
   size_t nextTap = 0;
   std::vector<PlayerInventory*> inventories;  // reused every frame by WatchLevel
 };
