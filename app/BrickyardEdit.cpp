@@ -11,9 +11,6 @@
 // and written atomically (temporary file, then rename), so a failed command leaves its file as
 // it was. Exit codes: 0 done, 1 the command failed, 2 bad arguments or an unreadable file.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -21,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -39,11 +35,14 @@
 #include "game/building/BuildingComponents.h"
 #include "game/building/SlicerPlanted.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileReader.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneFile.h"
 #include "platform/core/SceneFileError.h"
 #include "platform/core/Template.h"
 #include "platform/core/Transform.h"
+#include "platform/storage/AtomicFile.h"
 
 #include "game/bricks/BricksComponents.h"
 #include "game/characters/CharactersComponents.h"
@@ -86,18 +85,16 @@ std::string AssetsRoot(const std::string& fromOption) {
 // --- files ------------------------------------------------------------------------------------
 
 std::string ReadText(const std::string& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) throw UsageError(file + ": no such file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UsageError(file + ": cannot open for reading: " + std::strerror(errno));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw UsageError(file + ": read error");
-  return ss.str();
+  std::string text;
+  if (std::error_code e = FileReader::Read(file, text)) {
+    if (e == std::errc::no_such_file_or_directory) throw UsageError(file + ": no such file");
+    throw UsageError(FileReader::Describe(file, e));
+  }
+  return text;
 }
 
-Json ReadJsonFile(const std::string& file) {
-  std::string text = ReadText(file);
+Json ParseJsonText(const std::string& text, const std::string& file) {
+  if (JsonDepth::TooDeep(text)) throw UsageError(file + ": " + JsonDepth::Problem());
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {  // a parse error, or a number beyond a double's range
@@ -105,58 +102,26 @@ Json ReadJsonFile(const std::string& file) {
   }
 }
 
+Json ReadJsonFile(const std::string& file) { return ParseJsonText(ReadText(file), file); }
+
 std::string ToText(const Json& j) { return j.dump(2) + "\n"; }
 
-/// Writes `text` to a temporary file next to `file`, flushes it to disk and renames it over
-/// `file`, so readers see the old or the new content, never a part.
+/// Replaces `file` by `text` through the one atomic writer, so readers see the old or the new
+/// content, never a part, and nothing planted beside the file is followed.
 void WriteAtomically(const std::string& file, const std::string& text) {
   fs::path target(file);
   fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw UsageError(file + ": folder " + dir.string() + " does not exist");
-  std::string tmp = (dir / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()))).string();
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw CommandError(tmp + ": cannot create: " + std::strerror(errno));
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw CommandError(tmp + ": write failed: " + std::strerror(err));
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw CommandError(tmp + ": cannot flush: " + std::strerror(err));
-  }
-  if (std::rename(tmp.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw CommandError(file + ": cannot replace: " + std::strerror(err));
-  }
-  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  std::string failure = AtomicFile::Write(file, text, AtomicFile::kShared);
+  if (!failure.empty()) throw CommandError(failure);
 }
 
 /// Writes the document unless the file already holds exactly that text. Returns true if written.
 bool SaveIfChanged(const std::string& file, const Json& doc) {
   std::string text = ToText(doc);
-  std::error_code ec;
-  if (fs::is_regular_file(file, ec)) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (ss.str() == text) return false;
-  }
+  std::string old;
+  if (!FileReader::Read(file, old) && old == text) return false;
   WriteAtomically(file, text);
   return true;
 }
@@ -796,11 +761,12 @@ Json BuildTemplateJson(const BuildingSource& src) {
         p["enabled"] = v == "true";
         continue;
       }
-      Json parsed;
-      try {
-        parsed = Json::parse(v);
-      } catch (const Json::exception&) {
-        parsed = v;  // plain words are strings
+      Json parsed = v;  // plain words (and text nested too deeply to be a value) are strings
+      if (!JsonDepth::TooDeep(v)) {
+        try {
+          parsed = Json::parse(v);
+        } catch (const Json::exception&) {
+        }
       }
       p[k] = parsed;
     }

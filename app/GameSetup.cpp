@@ -50,6 +50,7 @@ std::unique_ptr<Engine> GameSetup::CreateEngine(const Options& options) {
   engine->AddSystem(std::make_unique<PhysicsWorld>());
   NavigationSystem::Of(*engine);
   AnimationSystem::Of(*engine);
+  Data_LoaderController::GroupSavesBy(*engine);
   std::string dataDir = options.dataDir;
   AdSettings settings = AdSettings::Load(engine->assets.Resolve("config/ads.json"),
                                          dataDir.empty() ? std::string() : dataDir + "/ads.json");

@@ -4,6 +4,7 @@
 #include "game/persistence/Data_LoaderController.h"
 #include "game/services/AdsManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Mathf.h"
 #include "platform/ui/Text.h"
 
 void UIManager::Describe(TypeBuilder<UIManager>& t) {
@@ -77,8 +78,11 @@ void UIManager::NextRound() {
 }
 
 Coroutine UIManager::Win() {
-  LevelController::Instance->SaveIndexBuild();
-  Data_LoaderController::SetInt("level", Data_LoaderController::GetInt("level") + 1);
+  {
+    Data_LoaderController::Batch oneSave;  // the next template and the next level number, together
+    LevelController::Instance->SaveIndexBuild();
+    Data_LoaderController::SetInt("level", Mathf::WrappedIncrement(Data_LoaderController::GetInt("level")));
+  }
   LevelController::Instance->Win();
   co_await WaitForSeconds(2.0f);
   if (GameObject* w = win.Get()) w->SetActive(true);

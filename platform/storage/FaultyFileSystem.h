@@ -21,7 +21,7 @@ class FaultyFileSystem : public FileSystem {
   /// Counted operations since the last FailNth.
   int Counted() const { return counted; }
 
-  std::error_code CreateExclusive(const std::string& path, int& fd) override;
+  std::error_code CreateExclusive(const std::string& path, int& fd, unsigned mode) override;
   std::error_code Write(int fd, std::string_view data) override;
   std::error_code Sync(int fd) override;
   std::error_code Close(int fd) override;
@@ -30,6 +30,9 @@ class FaultyFileSystem : public FileSystem {
   std::error_code Remove(const std::string& path) override { return inner.Remove(path); }
   std::error_code ReadFile(const std::string& path, std::string& text) override {
     return inner.ReadFile(path, text);
+  }
+  std::error_code ReadLink(const std::string& path, std::string& target) override {
+    return inner.ReadLink(path, target);
   }
   std::error_code ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     return inner.ListDirectory(dir, names);

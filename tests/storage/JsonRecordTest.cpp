@@ -43,7 +43,8 @@ TEST(JsonRecord, ReadKeepsWhatReadsAndNamesEachFault) {
   EXPECT_EQ(s.speed, 9.0f);
   EXPECT_EQ(problems, (std::vector<std::string>{
                           R"(member "count" is not a 32-bit integer)", R"(member "speed" is missing)",
-                          R"(member "on" is not a boolean)", R"(unexpected member "extra")"}));
+                          R"(member "on" is not a boolean)"}))
+      << "a member the record does not have is passed over";
 }
 
 TEST(JsonRecord, Utf8Validation) {
