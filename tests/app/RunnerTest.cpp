@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -23,6 +25,14 @@ nlohmann::json ReadJson(const std::string& path) {
   return nlohmann::json::parse(ss.str());
 }
 
+/// A scene whose settings nest 100,000 levels deep.
+std::string DeepScene() {
+  std::string path = ::testing::TempDir() + "/deep.scene.json";
+  std::ofstream(path) << R"({"name": "Deep", "settings": {"a": )" << std::string(100000, '[')
+                      << std::string(100000, ']') << R"(}, "objects": []})";
+  return path;
+}
+
 }  // namespace
 
 TEST(SceneRunner, DumpOfARunningSceneReloadsToTheSameDump) {
@@ -40,12 +50,30 @@ TEST(SceneRunner, DumpOfARunningSceneReloadsToTheSameDump) {
   EXPECT_EQ(lid["active"], false);
 }
 
+// The dump was once written through OUT.tmp, truncating whatever a link planted there led to.
+TEST(SceneRunner, ADumpDoesNotFollowALinkPlantedBesideIt) {
+  std::string dir = ::testing::TempDir() + "/planted";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/victim") << "precious";
+  std::filesystem::create_symlink(dir + "/victim", dir + "/out.json.tmp");
+  std::string scene = std::string(BRICKYARD_TEST_DATA) + "/small.scene.json";
+  ASSERT_EQ(RunBrickyard("--headless --scene " + scene + " --run-seconds 0 --dump " + dir + "/out.json"), 0);
+  std::ifstream victim(dir + "/victim");
+  std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "precious");
+  EXPECT_EQ(ReadJson(dir + "/out.json")["objects"].size(), 3u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/out.json.tmp"));
+}
+
 TEST(SceneRunner, BadInputExitsWithAClearError) {
   struct Case {
     std::string args;
     int code;
   } cases[] = {
       {"--headless --scene /nonexistent.json --run-seconds 1", 2},
+      {"--headless --scene /dev/zero --run-seconds 1", 2},  // not a regular file: refused before reading
+      {"--headless --scene " + DeepScene() + " --run-seconds 1", 2},
       {"--run-seconds abc", 2},
       {"--axes 1,2", 2},
       {"--no-such-option", 2},
