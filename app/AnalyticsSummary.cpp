@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonDepth.h"
+
 int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::ostream& err) {
   std::string path = dataDir + "/analytics/events.jsonl";
   std::ifstream in(path);
@@ -22,7 +24,8 @@ int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::os
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    nlohmann::json j =
+        JsonDepth::TooDeep(line) ? nlohmann::json(nullptr) : nlohmann::json::parse(line, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("event") || !j["event"].is_string()) {
       ++badLines;
       continue;

@@ -30,7 +30,7 @@ class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
 
-  std::error_code CreateExclusive(const std::string& path, int& fd) override {
+  std::error_code CreateExclusive(const std::string& path, int& fd, unsigned) override {
     if (files.count(path) || open.count(path)) return Error(EEXIST);
     fd = nextFd++;
     descriptors[fd] = path;
@@ -73,6 +73,7 @@ class MemoryFileSystem : public FileSystem {
     text = it->second;
     return {};
   }
+  std::error_code ReadLink(const std::string&, std::string&) override { return Error(EINVAL); }  // no links
   std::error_code ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     std::string prefix = dir + "/";
     for (const auto& [path, text] : files)

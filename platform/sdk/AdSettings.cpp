@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -181,6 +182,10 @@ AdSettings AdSettings::Load(const std::string& baseFile, const std::string& over
       // The override is optional; the asset file is expected.
       if (file == &baseFile || e.value() != ENOENT)
         Log::Warning("ads settings: cannot read " + *file + ": " + e.message());
+      continue;
+    }
+    if (JsonDepth::TooDeep(text)) {
+      Log::Warning("ads settings: " + *file + " " + JsonDepth::Problem() + "; it is ignored");
       continue;
     }
     Json layer = Json::parse(text, nullptr, false);
