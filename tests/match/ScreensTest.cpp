@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +125,22 @@ TEST_F(ScreensTest, WinStoresBeforeTheWaitAndShowsTheScreenTwoSecondsLater) {
   s.e.Simulate(0.1f);
   EXPECT_TRUE(s.winScreen->ActiveSelf());
   EXPECT_FALSE(s.loseScreen->ActiveSelf());
+}
+
+// The counters at the largest 32-bit value: the next level and the next win wrap around to the
+// smallest, as the stored text always read, with no signed overflow on the way (the sanitizer
+// build stops at one).
+TEST_F(ScreensTest, CountersAtTheLargest32BitValueWrapAround) {
+  const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+  Data_LoaderController::SetInt("levelCount", largest);
+  Data_LoaderController::SetInt("level", largest);
+  MatchScene s;
+  s.Start();
+  EXPECT_EQ(s.level->levelCount, std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(Data_LoaderController::GetInt("levelCount"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(s.levelBanner->text, "LEVEL 2147483647");
+  s.Player()->StartCoroutine(s.ui->Win());
+  EXPECT_EQ(Data_LoaderController::GetInt("level"), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST_F(ScreensTest, LoseStoresNothingAndShowsTheScreenTwoSecondsLater) {
