@@ -5,6 +5,7 @@
 #include "game/services/AdsManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Mathf.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 void UIManager::Describe(TypeBuilder<UIManager>& t) {
@@ -41,6 +42,33 @@ void UIManager::Start() {
   if (!touchController) return;
   if (InputAction* a = touchController->Touch().TouchInput())
     tapListener = a->started.Add([this](const InputActionCallbackContext& c) { StartTouch(c); });
+}
+
+void UIManager::LateUpdate() {
+  const uint64_t version = Data_LoaderController::SaveProblemVersion();
+  if (version == shownSaveProblem) return;
+  shownSaveProblem = version;
+  ShowSaveProblem(Data_LoaderController::SaveProblem());
+}
+
+void UIManager::ShowSaveProblem(const std::string& problem) {
+  Text* line = saveStatus.Get();
+  if (!line) {
+    if (problem.empty()) return;
+    Transform* canvas = level ? level->transform->GetParent() : nullptr;  // beside the level banner
+    GameObject* o = GetEngine().CreateObject("SaveStatus", canvas);
+    o->transform->SetPosition({540, 1890, 0});  // the top edge of the reference canvas
+    RectTransform* rect = o->AddComponent<RectTransform>();
+    rect->size = {1060, 48};
+    rect->anchor = {0.5f, 1.0f};
+    line = o->AddComponent<Text>();
+    line->fontSize = 30;
+    line->color = {1.0f, 0.82f, 0.3f, 1.0f};
+    line->outline = 3;
+    saveStatus = Ref<Text>(line);
+  }
+  line->text = problem;
+  line->gameObject->SetActive(!problem.empty());
 }
 
 void UIManager::MoveTo(Transform* what, Transform* anchor, float delay) {

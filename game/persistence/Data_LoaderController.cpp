@@ -99,6 +99,7 @@ void Data_LoaderController::Attach(PreferenceStore* store) {
   batchDepth = 0;
   savePending = false;
   lastSaveFailed = false;
+  ++saveProblemVersion;
   stringsDict = {};
   integersDict = {};
   floatsDict = {};
@@ -125,8 +126,8 @@ void Data_LoaderController::GroupSavesBy(Engine& engine) {
 
 std::string Data_LoaderController::SaveProblem() {
   if (!preferences) return {};
-  if (!preferences->SavingOff().empty()) return "Progress is not being saved: " + preferences->SavingOff();
-  if (lastSaveFailed) return "Progress could not be saved (see the log); the game tries again with each change";
+  if (!preferences->SavingOff().empty()) return "Progress is not saved this run: saved data could not be kept aside";
+  if (lastSaveFailed) return "Progress could not be saved (see the log)";
   return {};
 }
 
@@ -207,8 +208,10 @@ void Data_LoaderController::SaveData() {
   data.s = SerializeDictionary(stringsDict);
   // A failed write is logged by the preference store; the maps keep the new value and the next
   // save writes it.
-  if (preferences && preferences->SavingOff().empty())
-    lastSaveFailed = !preferences->SetString(kEntryName, JsonRecord::Write(data));
+  if (!preferences || !preferences->SavingOff().empty()) return;
+  const bool failed = !preferences->SetString(kEntryName, JsonRecord::Write(data));
+  if (failed != lastSaveFailed) ++saveProblemVersion;
+  lastSaveFailed = failed;
 }
 
 template <class V>
@@ -281,6 +284,7 @@ void Data_LoaderController::ReportUnreadable(const std::string& text,
   if (problems.size() > shown) listed += "; and " + std::to_string(problems.size() - shown) + " more";
   std::optional<std::string> copy = preferences->KeepCopy(std::string(kEntryName) + ".unreadable", text);
   // Saving now would overwrite the only record of what could not be read.
+  ++saveProblemVersion;
   if (!copy)
     preferences->TurnSavingOff(std::string("saved data \"") + kEntryName +
                                "\" could not be read and no copy of it could be kept");

@@ -62,9 +62,12 @@ class Data_LoaderController {
   /// the level controller's counter and the screens' first level number are written together.
   static void GroupSavesBy(Engine& engine);
 
-  /// A line for the player while progress is not being saved (the last save failed, or saving is
-  /// off because unreadable data could not be kept aside); empty while saving works.
+  /// A short line for the player's screen while progress is not being saved (the last save failed,
+  /// or saving is off because unreadable data could not be kept aside; the log has the details);
+  /// empty while saving works.
   static std::string SaveProblem();
+  /// Changes whenever SaveProblem may have changed, so the screens look again only then.
+  static std::uint64_t SaveProblemVersion() { return saveProblemVersion; }
 
   /// True if `key` is in the string, integer or float map.
   static bool HasKey(const std::string& key);
@@ -110,4 +113,5 @@ class Data_LoaderController {
   static inline int batchDepth = 0;
   static inline bool savePending = false;  ///< a save was held back by a batch
   static inline bool lastSaveFailed = false;
+  static inline std::uint64_t saveProblemVersion = 0;
 };
