@@ -82,6 +82,10 @@ class MemoryFileSystem : public FileSystem {
     return {};
   }
   std::error_code CreateDirectories(const std::string&) override { return {}; }
+  std::error_code FreeBytes(const std::string&, std::uint64_t& bytes) override {
+    bytes = std::uint64_t{1} << 40;
+    return {};
+  }
   std::error_code LockFile(const std::string&, int& fd) override {
     fd = nextFd++;
     descriptors[fd] = std::string();

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "platform/storage/FileSystem.h"
@@ -39,6 +40,15 @@ class FaultyFileSystem : public FileSystem {
   }
   std::error_code CreateDirectories(const std::string& dir) override { return inner.CreateDirectories(dir); }
   std::error_code LockFile(const std::string& path, int& fd) override { return inner.LockFile(path, fd); }
+  /// The wrapped answer, or `freeBytes` once that is set (a disk that is filling up).
+  std::error_code FreeBytes(const std::string& dir, std::uint64_t& bytes) override {
+    if (freeBytes) {
+      bytes = *freeBytes;
+      return {};
+    }
+    return inner.FreeBytes(dir, bytes);
+  }
+  std::optional<std::uint64_t> freeBytes;
 
  private:
   /// Counts one operation; true (and the error to return) if this is the one to fail.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,6 +36,8 @@ class FileSystem {
   /// Creates `dir` and its missing parents (private to the user: 0700), each made durable in its
   /// parent. No error if it is already a directory; ENOTDIR if something else is in the way.
   virtual std::error_code CreateDirectories(const std::string& dir) = 0;
+  /// Bytes an unprivileged writer may still put on the device that holds `dir` (statvfs).
+  virtual std::error_code FreeBytes(const std::string& dir, std::uint64_t& bytes) = 0;
   /// Opens (creating if needed) `path` and takes an exclusive advisory lock on it without waiting;
   /// EWOULDBLOCK if another open file already holds it, in this process or another. Closing `fd`
   /// releases the lock, and so does the end of the process, however it ends.

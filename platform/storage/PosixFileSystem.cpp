@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,6 +128,13 @@ std::error_code PosixFileSystem::CreateDirectories(const std::string& dir) {
     if (::stat(prefix.c_str(), &info) != 0) return LastError();
     if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
   }
+  return Ok();
+}
+
+std::error_code PosixFileSystem::FreeBytes(const std::string& dir, std::uint64_t& bytes) {
+  struct statvfs info {};
+  if (::statvfs(dir.c_str(), &info) != 0) return LastError();
+  bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
   return Ok();
 }
 

@@ -15,5 +15,6 @@ class PosixFileSystem : public FileSystem {
   std::error_code ReadLink(const std::string& path, std::string& target) override;
   std::error_code ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
   std::error_code CreateDirectories(const std::string& dir) override;
+  std::error_code FreeBytes(const std::string& dir, std::uint64_t& bytes) override;
   std::error_code LockFile(const std::string& path, int& fd) override;
 };
