@@ -83,3 +83,23 @@ TEST(SceneRunner, BadInputExitsWithAClearError) {
   };
   for (const auto& c : cases) EXPECT_EQ(RunBrickyard(c.args), c.code) << c.args;
 }
+
+// A crash of an earlier run left half a line at the end of the journal: the next run cuts it off
+// before it writes, so its first record stays whole, and the summary counts the cut.
+TEST(AnalyticsSummary, CountsATornLineTheNextRunCutOff) {
+  std::string dir = ::testing::TempDir() + "/torn-analytics";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/analytics");
+  std::ofstream(dir + "/analytics/events.jsonl") << R"({"time":"t","session":"old","seq":1,"event":"level_start")"
+                                                 << R"(,"params":{}})" << "\n" << R"({"time":"t","sess)";
+  ASSERT_EQ(RunBrickyard("--headless --autoplay --levels 1 --seed 3 --data-dir " + dir), 0);
+  FILE* p = popen((std::string(BRICKYARD_BIN) + " analytics " + dir + " 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, p)) out += buffer;
+  EXPECT_EQ(WEXITSTATUS(pclose(p)), 0);
+  EXPECT_NE(out.find("levels started:  2"), std::string::npos) << out;
+  EXPECT_NE(out.find("torn lines cut:  1 (17 bytes)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("unreadable lines"), std::string::npos) << out;
+}
