@@ -102,7 +102,7 @@ TEST(SaveFaultKeepingACopy, LoadsWhatReadsAndRunsWithoutSaving) {
   EXPECT_EQ(D::GetInt("a"), 1);
   EXPECT_TRUE(dir.Files("SaveData.unreadable-").empty());
   EXPECT_TRUE(dir.TempFiles().empty());
-  EXPECT_NE(D::SaveProblem().find("not being saved"), std::string::npos) << D::SaveProblem();
+  EXPECT_NE(D::SaveProblem().find("not saved this run"), std::string::npos) << D::SaveProblem();
 
   D::SetInt("a", 2);
   D::SetInt("levelCount", 7);
