@@ -21,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -28,12 +29,15 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "game/GameComponents.h"
+#include "game/bricks/BricksComponents.h"
 #include "game/building/Build.h"
 #include "game/building/BuildingComponents.h"
 #include "game/building/SlicerPlanted.h"
+#include "game/characters/CharactersComponents.h"
+#include "game/match/MatchComponents.h"
+#include "game/services/ServicesComponents.h"
+#include "platform/animation/AnimationComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FileReader.h"
 #include "platform/core/JsonDepth.h"
@@ -42,15 +46,9 @@
 #include "platform/core/SceneFileError.h"
 #include "platform/core/Template.h"
 #include "platform/core/Transform.h"
-#include "platform/storage/AtomicFile.h"
-
-#include "game/bricks/BricksComponents.h"
-#include "game/characters/CharactersComponents.h"
-#include "game/match/MatchComponents.h"
-#include "game/services/ServicesComponents.h"
-#include "platform/animation/AnimationComponents.h"
 #include "platform/navigation/NavigationComponents.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/storage/AtomicFile.h"
 #include "platform/ui/UiComponents.h"
 
 using Json = nlohmann::json;
@@ -102,7 +100,9 @@ Json ParseJsonText(const std::string& text, const std::string& file) {
   }
 }
 
-Json ReadJsonFile(const std::string& file) { return ParseJsonText(ReadText(file), file); }
+Json ReadJsonFile(const std::string& file) {
+  return ParseJsonText(ReadText(file), file);
+}
 
 std::string ToText(const Json& j) { return j.dump(2) + "\n"; }
 

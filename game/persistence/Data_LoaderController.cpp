@@ -126,7 +126,8 @@ void Data_LoaderController::GroupSavesBy(Engine& engine) {
 
 std::string Data_LoaderController::SaveProblem() {
   if (!preferences) return {};
-  if (!preferences->SavingOff().empty()) return "Progress is not saved this run: saved data could not be kept aside";
+  if (!preferences->SavingOff().empty())
+    return "Progress is not saved this run: saved data could not be kept aside";
   if (lastSaveFailed) return "Progress could not be saved (see the log)";
   return {};
 }
@@ -289,9 +290,10 @@ void Data_LoaderController::ReportUnreadable(const std::string& text,
     preferences->TurnSavingOff(std::string("saved data \"") + kEntryName +
                                "\" could not be read and no copy of it could be kept");
   size_t pairs = stringsDict.Size() + integersDict.Size() + floatsDict.Size();
-  Log::Warning(std::string("saved data \"") + kEntryName + "\" could not be read in full (" + listed + "); " +
-               (copy ? "kept a copy in " + *copy
-                     : std::string("no copy could be kept, so nothing is saved this run and the entry stays as "
-                                   "it is")) +
-               "; loaded the " + std::to_string(pairs) + " pairs that could be read");
+  Log::Warning(
+      std::string("saved data \"") + kEntryName + "\" could not be read in full (" + listed + "); " +
+      (copy ? "kept a copy in " + *copy
+            : std::string("no copy could be kept, so nothing is saved this run and the entry stays as "
+                          "it is")) +
+      "; loaded the " + std::to_string(pairs) + " pairs that could be read");
 }

@@ -1,8 +1,7 @@
 #include "platform/input/InputActionAsset.h"
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/core/Engine.h"
 #include "platform/core/JsonDepth.h"

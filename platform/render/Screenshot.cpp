@@ -1,9 +1,9 @@
 #include "platform/render/Screenshot.h"
 
+#include <stb_image_write.h>
+
 #include <cstdio>
 #include <filesystem>
-
-#include <stb_image_write.h>
 
 #include "platform/storage/AtomicFile.h"
 

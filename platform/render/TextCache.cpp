@@ -1,11 +1,11 @@
 #include "platform/render/TextCache.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
 
 #include "platform/core/FileReader.h"
 

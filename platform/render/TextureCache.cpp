@@ -1,8 +1,8 @@
 #include "platform/render/TextureCache.h"
 
-#include <filesystem>
-
 #include <stb_image.h>
+
+#include <filesystem>
 
 #include "platform/core/FileReader.h"
 

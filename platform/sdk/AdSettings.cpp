@@ -45,8 +45,7 @@ class Reader {
       Problem(name, "is not a finite number");
       return;
     }
-    if (d < lo || d > hi)
-      Problem(name, "is out of range [" + Bound(lo) + ", " + Bound(hi) + "], clamped");
+    if (d < lo || d > hi) Problem(name, "is out of range [" + Bound(lo) + ", " + Bound(hi) + "], clamped");
     out = static_cast<float>(std::clamp(d, static_cast<double>(lo), static_cast<double>(hi)));
   }
   void Integer(const char* name, int& out) {
@@ -103,8 +102,9 @@ class Reader {
   static std::string Bound(float v) { return Json(v).dump(); }
   /// Letters only and short: every setting's name is.
   static bool LooksLikeAName(const std::string& text) {
-    return !text.empty() && text.size() <= 24 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    return !text.empty() && text.size() <= 24 && std::all_of(text.begin(), text.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
   }
 
   const Json& j;

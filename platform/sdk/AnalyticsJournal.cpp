@@ -95,8 +95,9 @@ bool AnalyticsJournal::RoomToWrite() {
   if (files.FreeBytes(folderPath, free)) return !outOfSpace;  // cannot tell: go by the last write
   const bool room = free >= limits.reserveBytes;
   if (!room && !outOfSpace)
-    Log::Warning("analytics: less than " + std::to_string(limits.reserveBytes >> 20) + " MiB free on the device of " +
-                 folderPath + "; records wait in memory so that progress can still be saved");
+    Log::Warning("analytics: less than " + std::to_string(limits.reserveBytes >> 20) +
+                 " MiB free on the device of " + folderPath +
+                 "; records wait in memory so that progress can still be saved");
   outOfSpace = !room;
   return room;
 }

@@ -30,8 +30,8 @@ FileSystem& FileSystem::Real() {
 
 std::error_code PosixFileSystem::CreateExclusive(const std::string& path, int& fd, unsigned mode) {
   // O_EXCL alone already refuses a symbolic link in the way; O_NOFOLLOW says so twice.
-  int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 static_cast<mode_t>(mode));
+  int f =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
   if (f < 0) return LastError();
   fd = f;
   return Ok();

@@ -92,9 +92,10 @@ void PreferenceStore::Load(const std::string& text) {
   std::optional<std::string> copy = KeepCopy(std::string(kFileName) + ".unreadable", text);
   if (!copy) TurnSavingOff(FilePath() + " could not be read and no copy of it could be kept");
   Log::Warning("preferences file " + FilePath() + " is unreadable in part (" + problem + "); " +
-               (copy ? "kept a copy in " + *copy
-                     : std::string("no copy could be kept, so nothing is saved this run and the file stays as "
-                                   "it is")) +
+               (copy
+                    ? "kept a copy in " + *copy
+                    : std::string("no copy could be kept, so nothing is saved this run and the file stays as "
+                                  "it is")) +
                ", loaded " + std::to_string(entries.size()) + " entries");
 }
 

@@ -5,10 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -90,8 +89,11 @@ TEST(AnalyticsSummary, CountsATornLineTheNextRunCutOff) {
   std::string dir = ::testing::TempDir() + "/torn-analytics";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/analytics");
-  std::ofstream(dir + "/analytics/events.jsonl") << R"({"time":"t","session":"old","seq":1,"event":"level_start")"
-                                                 << R"(,"params":{}})" << "\n" << R"({"time":"t","sess)";
+  std::ofstream(dir + "/analytics/events.jsonl")
+      << R"({"time":"t","session":"old","seq":1,"event":"level_start")"
+      << R"(,"params":{}})"
+      << "\n"
+      << R"({"time":"t","sess)";
   ASSERT_EQ(RunBrickyard("--headless --autoplay --levels 1 --seed 3 --data-dir " + dir), 0);
   FILE* p = popen((std::string(BRICKYARD_BIN) + " analytics " + dir + " 2>&1").c_str(), "r");
   ASSERT_NE(p, nullptr);

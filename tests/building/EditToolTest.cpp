@@ -126,8 +126,8 @@ TEST(EditTool, BadArgumentsAndUnreadableFilesExitTwoAndTouchNothing) {
   s.Write("nobuild.tpl.json", noBuild);
   s.Write("s.scene.json", scene);
   s.Write("bad.txt", badSource);
-  const std::string deep = R"({"name": "Deep", "children": )" + std::string(100000, '[') +
-                           std::string(100000, ']') + "}";
+  const std::string deep =
+      R"({"name": "Deep", "children": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
   s.Write("deep.tpl.json", deep);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "usage"},
@@ -168,7 +168,8 @@ TEST(EditTool, LinksPlantedAtTheOldTempNamesAreNotFollowed) {
   std::ifstream("/proc/sys/kernel/ns_last_pid") >> lastPid;
   ASSERT_GT(lastPid, 0);
   for (int pid = lastPid + 1; pid <= lastPid + 300; ++pid)
-    std::filesystem::create_symlink(s.PathOf("victim"), s.PathOf(".site.tpl.json.tmp-" + std::to_string(pid)));
+    std::filesystem::create_symlink(s.PathOf("victim"),
+                                    s.PathOf(".site.tpl.json.tmp-" + std::to_string(pid)));
   RunResult r = Edit("fill " + s.PathOf("site.tpl.json"), s.path);
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(s.Read("victim"), "precious");

@@ -10,12 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 using Json = nlohmann::json;
@@ -41,9 +40,11 @@ std::string SaveDataOnDisk(const std::string& dir) {
 }
 
 /// Runs the game; returns the raw wait status, and the standard output lines in `lines`.
-int RunGame(const std::string& dir, const std::string& environment, std::vector<std::string>* lines = nullptr) {
+int RunGame(const std::string& dir, const std::string& environment,
+            std::vector<std::string>* lines = nullptr) {
   // exec: the status is the game's own, not a shell's report of it.
-  std::string cmd = "exec env " + environment + " " + BRICKYARD_BIN + kArguments + " --data-dir " + dir + " 2>/dev/null";
+  std::string cmd =
+      "exec env " + environment + " " + BRICKYARD_BIN + kArguments + " --data-dir " + dir + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   char buffer[4096];
@@ -100,7 +101,8 @@ TEST(KillAtEverySave, TheStoreIsAlwaysTheStateBeforeOrAfterAWholeEvent) {
 
   // Save N replaces states[N - 2] (nothing for N = 1) with states[N - 1]; one save more than there
   // are states must never come.
-  const std::string shim = std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") + BRICKYARD_KILL_SHIM;
+  const std::string shim =
+      std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") + BRICKYARD_KILL_SHIM;
   int killed = 0;
   for (size_t save = 1; save <= states.size() + 1; ++save) {
     SCOPED_TRACE("save " + std::to_string(save));

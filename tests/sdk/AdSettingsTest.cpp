@@ -87,7 +87,8 @@ TEST(AdSettings, WarningsNameTheSettingAndTypeNeverAValue) {
   } cases[] = {
       {R"({"initializeDelay": ")" + key + R"("})", "initializeDelay is not a finite number"},
       {R"({"seed": ")" + key + R"("})", "seed is not an unsigned 32-bit integer"},
-      {R"({"interstitial": {"loadFailCode": ")" + key + R"("}})", "interstitial.loadFailCode is not a 32-bit integer"},
+      {R"({"interstitial": {"loadFailCode": ")" + key + R"("}})",
+       "interstitial.loadFailCode is not a 32-bit integer"},
       {R"({"adUnitId": [")" + key + R"("]})", "adUnitId is not a string"},
       {R"({"rewarded": {"rewardLabel": {"k": ")" + key + R"("}}})", "rewarded.rewardLabel is not a string"},
       {R"({")" + key + R"(": 1})", "<a name not shown> is not a known setting"},

@@ -197,7 +197,8 @@ TEST_F(EventSinkTest, FilesRotateAtTheirSizeAndTheOldestSegmentIsDroppedWithACou
     sink.ReportEvent("e", Numbered(i));
     sink.SendBufferedEvents();
   }
-  for (const char* name : {"analytics/events.jsonl", "analytics/events.jsonl.1", "analytics/events.jsonl.2"}) {
+  for (const char* name :
+       {"analytics/events.jsonl", "analytics/events.jsonl.1", "analytics/events.jsonl.2"}) {
     ASSERT_TRUE(std::filesystem::exists(dir.PathOf(name))) << name;
     EXPECT_LE(std::filesystem::file_size(dir.PathOf(name)), 1000u) << name;
   }
@@ -220,7 +221,8 @@ TEST_F(EventSinkTest, FilesRotateAtTheirSizeAndTheOldestSegmentIsDroppedWithACou
   EXPECT_GE(notes, 1);
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(kept.back(), 100);
-  for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[i - 1] + 1) << "no gap inside what is kept";
+  for (size_t i = 1; i < kept.size(); ++i)
+    EXPECT_EQ(kept[i], kept[i - 1] + 1) << "no gap inside what is kept";
 }
 
 TEST_F(EventSinkTest, ATornLastLineOfAnEarlierRunIsCutBackAndNoted) {

@@ -55,9 +55,9 @@ std::string Logged(const std::function<void()>& load) {
 
 struct DeepCase {
   const char* name;
-  const char* file;     // written into the directory
-  std::string text;     // its content
-  std::string named;    // what the message names
+  const char* file;   // written into the directory
+  std::string text;   // its content
+  std::string named;  // what the message names
   Loader load;
 };
 void PrintTo(const DeepCase& c, std::ostream* os) {
@@ -76,7 +76,8 @@ std::vector<DeepCase> Cases() {
   };
   return {
       {"SceneSettings", "deep.scene.json", Deep(R"({"name":"Deep","objects":[],"settings":)", "}"),
-       "deep.scene.json", assetLoader([](Engine& e) { e.LoadSceneFile(e.assets.Resolve("deep.scene.json")); })},
+       "deep.scene.json",
+       assetLoader([](Engine& e) { e.LoadSceneFile(e.assets.Resolve("deep.scene.json")); })},
       {"Template", "deep.tpl.json", Deep(R"({"name":"T","children":[)", "]}"), "deep.tpl.json",
        assetLoader([](Engine& e) { e.assets.LoadTemplate("deep.tpl.json"); })},
       {"Palette", "deep.palette.json", Deep(R"({"materials":)", "}"), "deep.palette.json",
@@ -90,7 +91,8 @@ std::vector<DeepCase> Cases() {
       {"AdsSettings", "ads.json", Deep(R"({"interstitial":)", "}"), "ads.json",
        [](const TestDirectory& dir) {
          return Logged([&] {
-           AdSettings s = AdSettings::Load(std::string(BRICKYARD_ASSETS_DIR) + "/config/ads.json", dir.PathOf("ads.json"));
+           AdSettings s = AdSettings::Load(std::string(BRICKYARD_ASSETS_DIR) + "/config/ads.json",
+                                           dir.PathOf("ads.json"));
            EXPECT_EQ(s.interstitial.fillRate, 1.0f) << "the shipped settings stay";
          });
        }},
@@ -105,7 +107,8 @@ std::vector<DeepCase> Cases() {
        [](const TestDirectory& dir) {
          StoreSession session(dir);
          session.Start();
-         session.Store().SetString(Data_LoaderController::kEntryName, Deep(R"({"s":"","i":"","f":"","x":)", "}"));
+         session.Store().SetString(Data_LoaderController::kEntryName,
+                                   Deep(R"({"s":"","i":"","f":"","x":)", "}"));
          return Logged([&] { session.Restart(); });
        }},
   };
@@ -132,8 +135,8 @@ TEST(JsonDepth, CountsBracketsOutsideStringsOnly) {
   } cases[] = {
       {std::string(200, '[') + std::string(200, ']'), false},
       {std::string(201, '[') + std::string(201, ']'), true},
-      {"[\"" + std::string(1000, '[') + "\"]", false},        // brackets inside a string
-      {"[\"\\\"" + std::string(1000, '{') + "\"]", false},   // after an escaped quote, still inside
+      {"[\"" + std::string(1000, '[') + "\"]", false},      // brackets inside a string
+      {"[\"\\\"" + std::string(1000, '{') + "\"]", false},  // after an escaped quote, still inside
       {std::string(150, '[') + std::string(150, ']') + std::string(150, '['), false},  // depth, not count
   };
   for (const Case& c : cases) EXPECT_EQ(JsonDepth::TooDeep(c.text), c.tooDeep) << c.text.substr(0, 40);

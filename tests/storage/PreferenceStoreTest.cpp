@@ -164,7 +164,8 @@ TEST(PreferenceStore, OfAnEntryNamedTwiceTheLastIsKept) {
 
 TEST(PreferenceStore, AFileNestedTooDeeplyIsKeptAsideNotParsed) {
   TestDirectory dir;
-  const std::string deep = R"({"SaveData":"x","a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string deep =
+      R"({"SaveData":"x","a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
   dir.Write(PreferenceStore::kFileName, deep);
   LogCapture log;
   std::string error;

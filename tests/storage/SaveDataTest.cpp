@@ -317,7 +317,8 @@ const Unreadable kUnreadable[] = {
        EXPECT_EQ(D::GetInt("a"), 3);
        D::SetInt("c", 4);
      }},
-    {"NestedTooDeep", R"({"s":"","i":"a&1","f":"","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+    {"NestedTooDeep",
+     R"({"s":"","i":"a&1","f":"","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
      "deeper than 200 levels", [] { EXPECT_FALSE(D::HasKey("a")); }},
     {"FloatWithComma", R"({"s":"","i":"","f":"x&1,5|y&2"})", R"(key "x": value "1,5" is not a number)",
      [] {
