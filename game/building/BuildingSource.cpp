@@ -10,7 +10,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-
 std::vector<std::string> SplitWords(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> w;
@@ -68,13 +67,16 @@ std::map<std::string, std::string> ParseKeyValues(const std::vector<std::string>
   std::map<std::string, std::string> kv;
   for (size_t i = from; i < w.size(); ++i) {
     auto eq = w[i].find('=');
-    if (eq == std::string::npos || eq == 0) throw BuildingSourceError(where + ": expected key=value, got \"" + w[i] + "\"");
+    if (eq == std::string::npos || eq == 0)
+      throw BuildingSourceError(where + ": expected key=value, got \"" + w[i] + "\"");
     kv[w[i].substr(0, eq)] = w[i].substr(eq + 1);
   }
   return kv;
 }
 
-bool IsEmptyCell(char c) { return c == '.' || c == ' ' || c == '\t'; }
+bool IsEmptyCell(char c) {
+  return c == '.' || c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -94,8 +96,8 @@ BuildingSource BuildingSource::Parse(std::string_view text, const std::string& f
     grid.clear();
     inLayer = false;
   };
-  static const std::set<std::string> knownFlags = {"dropIsDown", "dropIsPoint", "isPhysics", "isVisibleMeshesMod",
-                                                   "isFx"};
+  static const std::set<std::string> knownFlags = {"dropIsDown", "dropIsPoint", "isPhysics",
+                                                   "isVisibleMeshesMod", "isFx"};
   while (std::getline(in, line)) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -113,7 +115,8 @@ BuildingSource BuildingSource::Parse(std::string_view text, const std::string& f
       inLayer = true;
       repeat = 1;
       if (w.size() == 2) {
-        if (w[1].size() < 2 || w[1][0] != 'x') throw BuildingSourceError(where + ": expected \"layer\" or \"layer x<count>\"");
+        if (w[1].size() < 2 || w[1][0] != 'x')
+          throw BuildingSourceError(where + ": expected \"layer\" or \"layer x<count>\"");
         repeat = ParseInt(w[1].substr(1), where);
         if (repeat < 1) throw BuildingSourceError(where + ": a layer repeats at least once");
       } else if (w.size() > 2) {
@@ -123,7 +126,8 @@ BuildingSource BuildingSource::Parse(std::string_view text, const std::string& f
       src.name = w[1];
     } else if (key == "cell") {
       src.cell = ParseVector(w, 1, where);
-      if (src.cell.x <= 0 || src.cell.y <= 0 || src.cell.z <= 0) throw BuildingSourceError(where + ": cell sizes must be > 0");
+      if (src.cell.x <= 0 || src.cell.y <= 0 || src.cell.z <= 0)
+        throw BuildingSourceError(where + ": cell sizes must be > 0");
     } else if (key == "blockSize") {
       src.blockSize = ParseVector(w, 1, where);
       src.blockSizeSet = true;
@@ -132,7 +136,8 @@ BuildingSource BuildingSource::Parse(std::string_view text, const std::string& f
     } else if (key == "material" && w.size() == 2) {
       src.material = w[1];
     } else if (key == "key" && w.size() >= 2) {
-      if (w[1].size() != 1 || IsEmptyCell(w[1][0])) throw BuildingSourceError(where + ": a key is one visible character");
+      if (w[1].size() != 1 || IsEmptyCell(w[1][0]))
+        throw BuildingSourceError(where + ": a key is one visible character");
       auto kv = ParseKeyValues(w, 2, where);
       BuildingSource::Key k;
       k.mesh = kv.count("mesh") ? kv["mesh"] : "";
@@ -177,8 +182,10 @@ BuildingSource BuildingSource::Parse(std::string_view text, const std::string& f
     }
   }
   endLayer();
-  if (src.layers.empty()) throw BuildingSourceError(file + ": no layers (a grid starts after a \"layer\" line)");
-  if (src.flags.count("dropIsPoint") && !src.drop) throw BuildingSourceError(file + ": dropIsPoint needs a \"drop\" point");
+  if (src.layers.empty())
+    throw BuildingSourceError(file + ": no layers (a grid starts after a \"layer\" line)");
+  if (src.flags.count("dropIsPoint") && !src.drop)
+    throw BuildingSourceError(file + ": dropIsPoint needs a \"drop\" point");
   if (!src.blockSizeSet) src.blockSize = src.cell;
   if (!src.triggerCentreSet) src.triggerCentre = {0, src.trigger.y * 0.5f, 0};
   return src;
@@ -186,7 +193,9 @@ BuildingSource BuildingSource::Parse(std::string_view text, const std::string& f
 
 namespace {
 
-Json Vec(Vector3 v) { return Json::array({v.x, v.y, v.z}); }
+Json Vec(Vector3 v) {
+  return Json::array({v.x, v.y, v.z});
+}
 
 /// Parts of one block slot: shown, kinematic, a trigger collider (resting, like a field brick)
 /// and an inert Brick part so that demolished blocks settle again.
@@ -238,7 +247,8 @@ Json BuildTemplateJson(const BuildingSource& src) {
         ++blockNo;
         b["layer"] = "BrickBuild";
         b["position"] =
-            Vec(Vector3{x0 + static_cast<float>(c) * src.cell.x, y, z0 - static_cast<float>(r) * src.cell.z} + offset);
+            Vec(Vector3{x0 + static_cast<float>(c) * src.cell.x, y, z0 - static_cast<float>(r) * src.cell.z} +
+                offset);
         b["rotation"] = Vec({0, turn, 0});
         b["scale"] = Vec(scale);
         b["components"] = BlockComponents(src, mesh);
@@ -279,7 +289,8 @@ Json BuildTemplateJson(const BuildingSource& src) {
         }
       }
       parts.push_back(cur);
-      Json pb = {{"type", "ParticleBurst"}, {"kind", parts[0]}, {"color", Json::array({rgb.x, rgb.y, rgb.z, 1.0f})}};
+      Json pb = {
+          {"type", "ParticleBurst"}, {"kind", parts[0]}, {"color", Json::array({rgb.x, rgb.y, rgb.z, 1.0f})}};
       if (parts.size() > 1) pb["count"] = ParseInt(parts[1], where);
       if (parts.size() > 2) pb["lifetime"] = ParseFloat(parts[2], where);
       comps.push_back(pb);
@@ -289,7 +300,8 @@ Json BuildTemplateJson(const BuildingSource& src) {
     fxIds.push_back(o["id"]);
   }
   if (src.drop) {
-    children.push_back({{"name", "DropPoint"}, {"id", "dropPoint"}, {"active", false}, {"position", Vec(*src.drop)}});
+    children.push_back(
+        {{"name", "DropPoint"}, {"id", "dropPoint"}, {"active", false}, {"position", Vec(*src.drop)}});
   }
 
   Json comps = Json::array();

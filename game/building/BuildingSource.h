@@ -18,16 +18,16 @@ struct BuildingSourceError : std::runtime_error {
 /// A building source: a few settings and one text grid per height layer (see docs/BUILDINGS.md).
 struct BuildingSource {
   std::string name = "Building";
-  Vector3 cell{1, 1, 1};        ///< grid spacing x, layer height, z [units]
-  Vector3 blockSize{1, 1, 1};   ///< scale of a block object [units]
+  Vector3 cell{1, 1, 1};       ///< grid spacing x, layer height, z [units]
+  Vector3 blockSize{1, 1, 1};  ///< scale of a block object [units]
   bool blockSizeSet = false;
   std::string mesh = "brick";
   std::string material = "materials/build_block.mat.json";
   struct Key {
     std::string mesh;
-    float turn = 0;          ///< about y [degrees]
+    float turn = 0;  ///< about y [degrees]
     std::optional<Vector3> scale;
-    Vector3 offset;          ///< from the cell centre [units]
+    Vector3 offset;  ///< from the cell centre [units]
   };
   std::map<char, Key> keys;  ///< block kinds by character (default: the source's mesh)
   std::set<std::string> flags;
