@@ -55,7 +55,6 @@ class PreferenceStore {
   /// Why saving is off; empty while the store saves.
   const std::string& SavingOff() const { return savingOff; }
 
-  const std::string& Directory() const { return directory; }
   std::string FilePath() const { return PathOf(kFileName); }
 
  private:
