@@ -1,28 +1,53 @@
 #include "app/AnalyticsSummary.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/core/FileReader.h"
+#include "platform/core/JsonDepth.h"
 
 int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::ostream& err) {
-  std::string path = dataDir + "/analytics/events.jsonl";
-  std::ifstream in(path);
-  if (!in) {
-    err << "brickyard analytics: cannot read " << path << "\n";
+  // The kept segments, oldest first: events.jsonl.2, events.jsonl.1, events.jsonl.
+  const std::string path = dataDir + "/analytics/events.jsonl";
+  std::string all;
+  for (int n = 8; n >= 1; --n) {
+    std::string segment;
+    if (!FileReader::Read(path + "." + std::to_string(n), segment)) all += segment;
+  }
+  std::string current;
+  if (std::error_code e = FileReader::Read(path, current)) {
+    err << "brickyard analytics: cannot read " << FileReader::Describe(path, e) << "\n";
     return 2;
   }
+  all += current;
+  std::istringstream in(all);
   int started = 0, finished = 0, wins = 0, badLines = 0;
+  long long cuts = 0, cutBytes = 0, droppedRecords = 0;
   std::vector<int> times;
   std::map<std::string, int> adsShown;                        // by ad type
   std::map<std::string, std::map<std::string, int>> adResults;  // type -> result -> count
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    nlohmann::json j =
+        JsonDepth::TooDeep(line) ? nlohmann::json(nullptr) : nlohmann::json::parse(line, nullptr, false);
+    // The journal's own notes: a torn line cut off, an old segment dropped.
+    if (j.is_object() && j.contains("journal") && j["journal"].is_string()) {
+      auto count = [&j](const char* k) {
+        return j.contains(k) && j[k].is_number_integer() ? j[k].get<long long>() : 0LL;
+      };
+      if (j["journal"] == "cut") {
+        ++cuts;
+        cutBytes += count("bytes");
+      } else if (j["journal"] == "dropped") {
+        droppedRecords += count("records");
+      }
+      continue;
+    }
     if (j.is_discarded() || !j.is_object() || !j.contains("event") || !j["event"].is_string()) {
       ++badLines;
       continue;
@@ -63,5 +88,7 @@ int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::os
     out << "\n";
   }
   if (badLines) out << "unreadable lines: " << badLines << "\n";
+  if (cuts) out << "torn lines cut:  " << cuts << " (" << cutBytes << " bytes)\n";
+  if (droppedRecords) out << "dropped with old segments: " << droppedRecords << " records\n";
   return 0;
 }

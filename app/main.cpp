@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "app/AnalyticsSummary.h"
@@ -15,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneFile.h"
 #include "platform/core/SceneFileError.h"
+#include "platform/storage/AtomicFile.h"
 
 #ifndef BRICKYARD_VERSION
 #define BRICKYARD_VERSION "0.0.0"
@@ -23,33 +23,6 @@
 int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl);
 
 namespace {
-
-/// Writes text to `path` atomically: a temporary file in the same folder, then a rename.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-  std::filesystem::path target(path);
-  std::filesystem::path tmp = target;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot write " + tmp.string();
-      return false;
-    }
-    out << text;
-    if (!out.flush()) {
-      error = "cannot write " + tmp.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, target, ec);
-  if (ec) {
-    error = "cannot rename " + tmp.string() + " to " + path + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
 
 /// --scene FILE --run-seconds S [--dump OUT]: loads any scene file, runs it headless (with the
 /// scripted taps and axes), saves it.
@@ -72,9 +45,10 @@ int RunSceneFile(const CommandLine& cl) {
     return 2;
   }
   if (!cl.dumpFile.empty()) {
-    std::string error;
-    if (!WriteFileAtomically(cl.dumpFile, SceneFile::Save(*engine, true).dump(2) + "\n", error)) {
-      std::fprintf(stderr, "brickyard: %s\n", error.c_str());
+    std::string failure =
+        AtomicFile::Write(cl.dumpFile, SceneFile::Save(*engine, true).dump(2) + "\n", AtomicFile::kShared);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "brickyard: %s\n", failure.c_str());
       return 2;
     }
   }
