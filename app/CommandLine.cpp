@@ -23,7 +23,8 @@ const char* CommandLine::HelpText() {
   return R"(brickyard — a casual 3D arena game of coloured bricks
 
 Usage:
-  brickyard [options]
+  brickyard [options]              a window; with no display, headless when --autoplay or
+                                   --levels is given, else exit 2
   brickyard analytics <data dir>     summary of the local analytics files
 
 Options:
@@ -43,6 +44,7 @@ Options:
   --screenshot FILE      write the frame as PNG after --frames N frames (or at the level's end
                          with --autoplay)
   --frames N             frames to run before --screenshot
+  --verbose              debug log lines on standard error (always on in debug builds)
   --version              print the version
   --help                 print this text
 )";
@@ -77,6 +79,8 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       c.showHelp = true;
     } else if (a == "--version") {
       c.showVersion = true;
+    } else if (a == "--verbose") {
+      c.verbose = true;
     } else if (a == "--scene" || a == "--dump" || a == "--data-dir" || a == "--screenshot") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;
