@@ -46,6 +46,8 @@ function(brickyard_test name)
   brickyard_target_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} brickyard_test_main GTest::gtest GTest::gmock)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # ctest names a parameterised case by the suite's name generator (or index), never by the printed
+  # bytes of its parameter, which differ from build to build.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "BRICKYARD_ASSETS=${PROJECT_SOURCE_DIR}/assets")
 endfunction()

@@ -30,7 +30,7 @@ struct PairCase {
   std::function<void(PairScene&)> build;
 };
 
-// ctest names parameterised cases after the printed parameter: the case's name, not its bytes.
+// Failure messages name the case rather than print its bytes.
 void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 /// B is a kinematic body teleported in and out of A.
