@@ -26,6 +26,9 @@ Usage:
   brickyard [options]              a window; with no display, headless when --autoplay or
                                    --levels is given, else exit 2
   brickyard analytics <data dir>     summary of the local analytics files
+  brickyard sweep --seeds A-B --out DIR [options]
+                                     many seeded headless levels on every core, with a report
+                                     (see `brickyard sweep --help` and docs/SWEEP.md)
 
 Options:
   --headless             no window; deterministic clock at 1/60 s frames, as fast as the machine runs
@@ -45,6 +48,8 @@ Options:
                          with --autoplay)
   --frames N             frames to run before --screenshot
   --verbose              debug log lines on standard error (always on in debug builds)
+  --sweep-record         with --headless --autoplay: each level's line also carries the counts a
+                         sweep gathers (seed, place, round ends, bumps, bricks per character, ...)
   --version              print the version
   --help                 print this text
 )";
@@ -63,7 +68,7 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
   if (argc > 1 && argv[1][0] != '-') {
     c.subcommand = argv[1];
     for (int k = 2; k < argc; ++k) c.subcommandArgs.push_back(argv[k]);
-    if (c.subcommand != "analytics") {
+    if (c.subcommand != "analytics" && c.subcommand != "sweep") {
       error = "unknown command \"" + c.subcommand + "\"";
       return std::nullopt;
     }
@@ -81,6 +86,8 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       c.showVersion = true;
     } else if (a == "--verbose") {
       c.verbose = true;
+    } else if (a == "--sweep-record") {
+      c.sweepRecord = true;
     } else if (a == "--scene" || a == "--dump" || a == "--data-dir" || a == "--screenshot") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;

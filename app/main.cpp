@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/GameSetup.h"
 #include "app/MatchRunner.h"
+#include "app/sweep/SweepCommand.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneFile.h"
@@ -116,8 +117,18 @@ CommandLine WithDefaultLevels(CommandLine run) {
   return run;
 }
 
+/// The sweep's tests make a worker crash on purpose: with --sweep-record, the seed named by this
+/// variable aborts before it plays.
+void AbortForTestSeed(const CommandLine& cl) {
+  const char* seed = std::getenv("BRICKYARD_SWEEP_TEST_ABORT_SEED");
+  if (!cl.sweepRecord || !seed || !cl.seed || std::to_string(*cl.seed) != seed) return;
+  std::fprintf(stderr, "brickyard: aborting seed %s as the test asked\n", seed);
+  std::abort();
+}
+
 /// The game: "Level1" level after level, in a window or headless.
 int RunGame(const CommandLine& cl) {
+  AbortForTestSeed(cl);
   CommandLine run = cl;
   if (!run.headless && !DisplayNamed() && !SwitchToHeadless(run, "DISPLAY and WAYLAND_DISPLAY are unset")) return 2;
   GameSetup setup;
@@ -178,6 +189,7 @@ int main(int argc, char** argv) {
     std::printf("brickyard %s\n", BRICKYARD_VERSION);
     return 0;
   }
+  if (cl.subcommand == "sweep") return SweepCommand::Main(cl.subcommandArgs);
   if (cl.subcommand == "analytics") {
     if (cl.subcommandArgs.size() != 1) {
       std::fprintf(stderr, "usage: brickyard analytics <data dir>\n");
