@@ -23,8 +23,8 @@ const char* CommandLine::HelpText() {
   return R"(brickyard — a casual 3D arena game of coloured bricks
 
 Usage:
-  brickyard [options]              a window; with no display, headless when --autoplay or
-                                   --levels is given, else exit 2
+  brickyard [options]                a window; with no display, headless when --autoplay or
+                                     --levels is given, else exit 2
   brickyard analytics <data dir>     summary of the local analytics files
   brickyard sweep --seeds A-B --out DIR [options]
                                      many seeded headless levels on every core, with a report
