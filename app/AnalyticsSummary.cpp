@@ -1,6 +1,7 @@
 #include "app/AnalyticsSummary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -9,6 +10,19 @@
 
 #include "platform/core/FileReader.h"
 #include "platform/core/JsonDepth.h"
+
+namespace {
+/// What the analytics files say about one kind of advertisement.
+struct AdCounts {
+  int offered = 0;   ///< "video_ads_available"
+  int failed = 0;    ///< of those, "not_available": none was loaded
+  int shown = 0;     ///< "video_ads_started"
+  int watched = 0;   ///< "video_ads_watch" results
+  int clicked = 0;
+  int canceled = 0;
+  int other = 0;     ///< a result the game does not send (a hand-edited file)
+};
+}  // namespace
 
 int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::ostream& err) {
   // The kept segments, oldest first: events.jsonl.2, events.jsonl.1, events.jsonl.
@@ -28,8 +42,7 @@ int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::os
   int started = 0, finished = 0, wins = 0, badLines = 0;
   long long cuts = 0, cutBytes = 0, droppedRecords = 0;
   std::vector<int> times;
-  std::map<std::string, int> adsShown;                        // by ad type
-  std::map<std::string, std::map<std::string, int>> adResults;  // type -> result -> count
+  std::map<std::string, AdCounts> ads;  // by ad type
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
@@ -61,10 +74,16 @@ int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::os
       ++finished;
       if (text("result") == "win") ++wins;
       if (p.contains("time") && p["time"].is_number_integer()) times.push_back(p["time"].get<int>());
+    } else if (ev == "video_ads_available") {
+      AdCounts& a = ads[text("ad_type")];
+      ++a.offered;
+      if (text("result") == "not_available") ++a.failed;
     } else if (ev == "video_ads_started") {
-      ++adsShown[text("ad_type")];
+      ++ads[text("ad_type")].shown;
     } else if (ev == "video_ads_watch") {
-      ++adResults[text("ad_type")][text("result")];
+      AdCounts& a = ads[text("ad_type")];
+      const std::string r = text("result");
+      ++(r == "watched" ? a.watched : r == "clicked" ? a.clicked : r == "canceled" ? a.canceled : a.other);
     }
   }
   out << "levels started:  " << started << "\n";
@@ -78,14 +97,28 @@ int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::os
       out << "median level:    " << median << " s\n";
     }
   }
-  out << "ads shown:";
-  if (adsShown.empty()) out << " none";
-  for (auto& [type, n] : adsShown) out << " " << type << " " << n;
-  out << "\n";
-  for (auto& [type, results] : adResults) {
-    out << "  " << type << ":";
-    for (auto& [r, n] : results) out << " " << r << " " << n;
+  out << "ads:";
+  if (ads.empty()) {
+    out << " none\n";
+  } else {
+    // A row per kind, in the order a show goes: offered (and of those failed: none was loaded),
+    // shown, and how it ended. Banners report only their loads, each as watched or clicked.
+    const bool other = std::any_of(ads.begin(), ads.end(), [](const auto& a) { return a.second.other > 0; });
     out << "\n";
+    char row[160];
+    std::snprintf(row, sizeof row, "  %-14s %8s %7s %6s %8s %8s %9s", "kind", "offered", "failed", "shown", "watched",
+                  "clicked", "canceled");
+    out << row << (other ? "    other" : "") << "\n";
+    for (const auto& [type, a] : ads) {
+      std::snprintf(row, sizeof row, "  %-14s %8d %7d %6d %8d %8d %9d", type.empty() ? "(none)" : type.c_str(), a.offered,
+                    a.failed, a.shown, a.watched, a.clicked, a.canceled);
+      out << row;
+      if (other) {
+        std::snprintf(row, sizeof row, " %8d", a.other);
+        out << row;
+      }
+      out << "\n";
+    }
   }
   if (badLines) out << "unreadable lines: " << badLines << "\n";
   if (cuts) out << "torn lines cut:  " << cuts << " (" << cutBytes << " bytes)\n";

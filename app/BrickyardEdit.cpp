@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AssetsLocation.h"
 #include "game/GameComponents.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/building/Build.h"
@@ -55,6 +56,10 @@
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
+#ifndef BRICKYARD_VERSION
+#define BRICKYARD_VERSION "0.0.0"
+#endif
+
 namespace {
 
 /// Bad arguments or a file that cannot be read: exit code 2, nothing written.
@@ -72,13 +77,7 @@ void RegisterEverything() {
 }
 
 std::string AssetsRoot(const std::string& fromOption) {
-  if (!fromOption.empty()) return fromOption;
-  if (const char* env = std::getenv("BRICKYARD_ASSETS"); env && *env) return env;
-#ifdef BRICKYARD_ASSETS_DIR
-  return BRICKYARD_ASSETS_DIR;
-#else
-  return "assets";
-#endif
+  return fromOption.empty() ? FindAssetsDir() : fromOption;
 }
 
 // --- files ------------------------------------------------------------------------------------
@@ -468,6 +467,17 @@ void PrintUsage(std::ostream& os) {
         "  build-template <source file> <template>   make a building template from its layer source\n";
 }
 
+void PrintHelp(std::ostream& os) {
+  os << "brickyard-edit — authoring commands for Brickyard's scenes and building templates\n\n";
+  PrintUsage(os);
+  os << "\nOptions:\n"
+        "  --assets DIR   the assets folder (default $BRICKYARD_ASSETS, else the installed or built-in one)\n"
+        "  --version      print the version\n"
+        "  --help         print this text\n"
+        "\nEach command prints what it changed; bad arguments or unreadable files exit 2 and leave the\n"
+        "file untouched; saving is atomic. See docs/BUILDINGS.md.\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -477,9 +487,22 @@ int main(int argc, char** argv) {
     assetsOption = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    PrintUsage(args.empty() ? std::cerr : std::cout);
-    return args.empty() ? 2 : 0;
+  if (args.empty()) {
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  // As for brickyard: --help and --version anywhere win over the rest.
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      PrintHelp(std::cout);
+      return 0;
+    }
+  }
+  for (const std::string& a : args) {
+    if (a == "--version") {
+      std::cout << "brickyard-edit " << BRICKYARD_VERSION << "\n";
+      return 0;
+    }
   }
   const std::string command = args[0];
   args.erase(args.begin());

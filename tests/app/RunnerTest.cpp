@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,4 +105,69 @@ TEST(AnalyticsSummary, CountsATornLineTheNextRunCutOff) {
   EXPECT_NE(out.find("levels started:  2"), std::string::npos) << out;
   EXPECT_NE(out.find("torn lines cut:  1 (17 bytes)"), std::string::npos) << out;
   EXPECT_EQ(out.find("unreadable lines"), std::string::npos) << out;
+}
+
+namespace {
+
+struct Captured {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+/// Runs a command line with no display in its environment, capturing both output streams.
+Captured RunWithoutDisplay(const std::string& commandLine) {
+  const std::string dir = ::testing::TempDir();
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + commandLine + " >" + dir + "/out.txt 2>" +
+                          dir + "/err.txt";
+  Captured c;
+  c.code = WEXITSTATUS(std::system(cmd.c_str()));
+  c.out = ReadText(dir + "/out.txt");
+  c.err = ReadText(dir + "/err.txt");
+  return c;
+}
+
+}  // namespace
+
+TEST(NoDisplay, AutoplayRunsHeadlessAfterOneLineAndAPlayerRunStopsWithTheHint) {
+  const std::string data = ::testing::TempDir() + "/nodisplay-data";
+  const std::string bin = std::string(BRICKYARD_BIN) + " --data-dir " + data;
+  Captured autoplay = RunWithoutDisplay(bin + " --autoplay --levels 1 --seed 1 --max-seconds 900");
+  EXPECT_EQ(autoplay.code, 0) << autoplay.err;
+  EXPECT_NE(autoplay.err.find("brickyard: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless"),
+            std::string::npos)
+      << autoplay.err;
+  ASSERT_EQ(std::count(autoplay.out.begin(), autoplay.out.end(), '\n'), 1) << autoplay.out;
+  EXPECT_EQ(nlohmann::json::parse(autoplay.out)["level"], 1);
+
+  for (const char* args : {"", " --seed 4", " --autoplay --screenshot x.png"}) {
+    Captured player = RunWithoutDisplay(bin + args);
+    EXPECT_EQ(player.code, 2) << args;
+    EXPECT_NE(player.err.find("no display"), std::string::npos) << args << ": " << player.err;
+    EXPECT_NE(player.err.find("use --headless"), std::string::npos) << args << ": " << player.err;
+    EXPECT_TRUE(player.out.empty()) << args;
+  }
+}
+
+TEST(EditCommandLine, VersionAndHelpAsTheGameHasThem) {
+  Captured version = RunWithoutDisplay(std::string(BRICKYARD_EDIT_BIN) + " --version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("brickyard-edit ", 0), 0u) << version.out;
+  Captured game = RunWithoutDisplay(std::string(BRICKYARD_BIN) + " --version");
+  EXPECT_EQ(version.out.substr(version.out.find(' ')), game.out.substr(game.out.find(' '))) << "one version number";
+
+  for (const char* args : {" --help", " -h", " fill --help"}) {
+    Captured help = RunWithoutDisplay(std::string(BRICKYARD_EDIT_BIN) + args);
+    EXPECT_EQ(help.code, 0) << args;
+    EXPECT_NE(help.out.find("build-template"), std::string::npos) << args;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << args;
+    EXPECT_TRUE(help.err.empty()) << args;
+  }
+  EXPECT_EQ(RunWithoutDisplay(BRICKYARD_EDIT_BIN).code, 2) << "no command";
 }
