@@ -6,6 +6,7 @@
 #include "game/bricks/ColorsController.h"
 #include "game/characters/EnemyController.h"
 #include "game/characters/PlayerController.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/Scoreboard.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -50,6 +51,7 @@ void PlayerInventory::AddBrick(Brick* brick) {
   brick->transform->SetPosition(anchor->GetPosition() + Vector3(0.0f, kBrickHeight * n, 0.0f));
   brick->transform->SetLocalEulerAngles(Vector3::Zero());
   _bricks.emplace_back(brick);
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::PickUp, gameObject);
 }
 
 Brick* PlayerInventory::RemoveBrick() {
@@ -110,6 +112,7 @@ void PlayerInventory::DropBricks(bool settle) {
   ColorsController* palette = ColorsController::Instance.Get();
   std::shared_ptr<Material> neutral = palette ? palette->GetDefaultMaterial() : nullptr;
   BricksField* field = BricksField::Instance.Get();
+  if (!_bricks.empty()) MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Drop, gameObject);
   for (const Ref<Brick>& ref : _bricks) {
     Brick* brick = ref.Get();
     if (!brick) continue;

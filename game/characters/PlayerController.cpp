@@ -5,6 +5,7 @@
 
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/EffectsManager.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/UIManager.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Joystick.h"
@@ -80,6 +81,7 @@ Coroutine PlayerController::EnableMove() {
 void PlayerController::Win() {
   if (Animator* a = _animator.Get()) a->SetTrigger("Win");
   isWin = true;
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Win, gameObject);
   EffectsManager::Instance->SpawnWin(transform->GetPosition());
   StartCoroutine(UIManager::Instance->Win());
 }
@@ -87,6 +89,7 @@ void PlayerController::Win() {
 void PlayerController::Lose() {
   isLose = true;
   if (Animator* a = _animator.Get()) a->SetTrigger("Lose");
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Lose, gameObject);
   if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->Lose();
 }
 

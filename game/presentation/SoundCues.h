@@ -1,30 +1,22 @@
 #pragma once
-#include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/core/Object.h"
-#include "platform/render/SoundSynth.h"
+#include "game/match/MatchEvents.h"
+#include "platform/scene/SoundSynth.h"
 
-class Engine;
 class GameObject;
-class Text;
 
-/// Picks the moments for sound effects by watching the scene, so game code needs no sound calls:
-/// the player's stack growing (pick-up) or emptying without a bump (delivery), hit and explosion
-/// bursts, a round banner's text changing, and the player's character entering "Win" or "Lose".
-/// The player's character is the object carrying a "PlayerController" part.
+/// The sound of the match's events: the player's pick-ups (at most one per 0.05 s), deliveries,
+/// win and loss; every bump, demolition (a blast with a bump in it) and round banner. A frame
+/// plays each effect at most once.
 class SoundCues {
  public:
-  /// Effects due this frame; `newBursts` are the burst kinds that appeared (SceneRenderer).
-  std::vector<SoundEffect> Update(Engine& engine, const std::vector<std::string>& newBursts);
+  /// Effects for the events of one frame, at unscaled time `now` [s].
+  std::vector<SoundEffect> For(const std::vector<MatchEvent>& events, double now);
+
+  /// The player's own character (it carries the PlayerController part).
+  static bool IsPlayer(const GameObject* character);
 
  private:
-  static int CarriedBricks(const GameObject& character);
-
-  Ref<GameObject> player;
-  int carried = -1;
-  std::string playerState;
-  double lastBump = -10.0, lastPickUp = -10.0;
-  std::unordered_map<const Text*, std::pair<Ref<Text>, std::string>> banners;
+  double lastPickUp = -10.0;
 };

@@ -7,14 +7,6 @@
 
 #include "platform/render/ShaderSources.h"
 
-UiCanvas UiCanvas::For(int pixelWidth, int pixelHeight) {
-  UiCanvas c;
-  float w = static_cast<float>(std::max(pixelWidth, 1)), h = static_cast<float>(std::max(pixelHeight, 1));
-  c.scale = std::min(w / kReferenceWidth, h / kReferenceHeight);
-  c.size = {w / c.scale, h / c.scale};
-  return c;
-}
-
 UiRenderer::UiRenderer() : text(std::make_unique<TextCache>()) {}
 
 UiRenderer::~UiRenderer() {
