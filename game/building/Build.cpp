@@ -92,7 +92,8 @@ Coroutine Build::Builder(PlayerInventory* playerInventory) {
       }
   }
   // The stack leaves the character's back here when it is dropped, else when it flies to the slots.
-  if ((dropIsPoint || dropIsDown) && !br.empty()) MatchEvents::Raise(engine, MatchEvent::Kind::Delivery, playerInventory->gameObject);
+  if ((dropIsPoint || dropIsDown) && !br.empty())
+    MatchEvents::Raise(engine, MatchEvent::Kind::Delivery, playerInventory->gameObject);
   if (dropIsDown) {
     co_await WaitForSeconds(kDropDownWait);
   } else {
@@ -112,7 +113,8 @@ Coroutine Build::Builder(PlayerInventory* playerInventory) {
     if (!brick) continue;  // destroyed on the way: it claims no slot
     brick->transform->SetParent(transform, true);
     if (k == 0 && !dropIsPoint && !dropIsDown)
-      if (PlayerInventory* inv = inventory.Get()) MatchEvents::Raise(engine, MatchEvent::Kind::Delivery, inv->gameObject);
+      if (PlayerInventory* inv = inventory.Get())
+        MatchEvents::Raise(engine, MatchEvent::Kind::Delivery, inv->gameObject);
     const float t = static_cast<float>(k) * kFlightSpacing;
     if (isVisibleMeshesMod) StartCoroutine(VisibleMesh(t, Ref<GameObject>(brick->gameObject), indexBrick, nullptr));
     const BuildBlock& slot = buildBlocks[static_cast<size_t>(indexBrick)];

@@ -33,7 +33,8 @@ void EffectBursts::Add(Engine& engine, SceneRenderer& scene) {
       seen[b] = Ref<ParticleBurst>(b);
       const Color& c = b->color;
       glm::vec3 at(scene.WorldMatrix(o->transform)[3]);
-      scene.Particles().Burst(BurstKindOf(b->kind), at, {c.r, c.g, c.b, c.a}, std::clamp(b->count, 0, 1000), b->lifetime);
+      const int count = std::clamp(b->count, 0, 1000);
+      scene.Particles().Burst(BurstKindOf(b->kind), at, {c.r, c.g, c.b, c.a}, count, b->lifetime);
     }
   }
 }

@@ -22,7 +22,8 @@ class MeshFactory {
   static MeshData BuildShadowProxy(MeshKind kind);
   /// Radius of a sphere around the origin that holds the mesh [mesh units].
   static float BoundingRadius(MeshKind kind);
-  /// Name used by scene files ("cube", "brick", ...); names a game draws itself are not meshes (see ScenePresenter).
+  /// Name used by scene files ("cube", "brick", ...). Names a game draws itself (see ScenePresenter)
+  /// are not meshes.
   static const char* Name(MeshKind kind);
   /// Looks a mesh up by its scene name; false for an unknown name.
   static bool FromName(const std::string& name, MeshKind& kind);
