@@ -18,18 +18,24 @@ std::vector<SoundEffect> SoundCues::For(const std::vector<MatchEvent>& events, d
       case MatchEvent::Kind::Bump: bump = true; break;
       case MatchEvent::Kind::Demolition: explosion = bump = true; break;
       case MatchEvent::Kind::RoundBanner: banner = true; break;
-      case MatchEvent::Kind::Win: win |= player; break;
+      case MatchEvent::Kind::Win:  // every winner gets the win effect, whose sparks sound as a bump
+        win |= player;
+        bump = true;
+        break;
       case MatchEvent::Kind::Lose: lose |= player; break;
     }
   }
   std::vector<SoundEffect> out;
   if (explosion) out.push_back(SoundEffect::Explosion);
-  if (bump) out.push_back(SoundEffect::Bump);
+  if (bump) {
+    out.push_back(SoundEffect::Bump);
+    lastBump = now;
+  }
   if (pickUp && now - lastPickUp > 0.05) {
     out.push_back(SoundEffect::PickUp);
     lastPickUp = now;
   }
-  if (delivery) out.push_back(SoundEffect::Delivery);
+  if (delivery && now - lastBump > 0.5) out.push_back(SoundEffect::Delivery);
   if (win) out.push_back(SoundEffect::Win);
   if (lose) out.push_back(SoundEffect::Lose);
   if (banner) out.push_back(SoundEffect::RoundBanner);

@@ -70,9 +70,11 @@ TEST(SoundCues, EveryEventHasItsSound) {
       {"a drop alone is silent", {{Kind::Drop, p}}, {}},
       {"a demolition blasts and bumps", {{Kind::Demolition, none}}, {S::Explosion, S::Bump}},
       {"the round banner", {{Kind::RoundBanner, none}}, {S::RoundBanner}},
-      {"the player wins", {{Kind::Win, p}}, {S::Win}},
+      {"the player wins, with the win effect's bump", {{Kind::Win, p}}, {S::Bump, S::Win}},
+      {"a rival wins: only the effect is heard", {{Kind::Win, r}}, {S::Bump}},
       {"the player loses", {{Kind::Lose, p}}, {S::Lose}},
-      {"a rival wins or loses", {{Kind::Win, r}, {Kind::Lose, r}}, {}},
+      {"a rival loses", {{Kind::Lose, r}}, {}},
+      {"a delivery under a blast", {{Kind::Demolition, none}, {Kind::Delivery, p}}, {S::Explosion, S::Bump}},
       {"a gone character", {{Kind::PickUp, none}}, {}},
   };
   for (const Case& c : cases) {
@@ -81,11 +83,14 @@ TEST(SoundCues, EveryEventHasItsSound) {
     EXPECT_EQ(cues.For(c.events, 1.0), c.sounds);
   }
 
-  // Pick-ups closer than 0.05 s sound once.
+  // Pick-ups closer than 0.05 s sound once; a delivery within 0.5 s of a bump stays quiet.
   SoundCues cues;
   EXPECT_EQ(cues.For({{Kind::PickUp, p}}, 1.0), std::vector<SoundEffect>{S::PickUp});
   EXPECT_TRUE(cues.For({{Kind::PickUp, p}}, 1.03).empty());
   EXPECT_EQ(cues.For({{Kind::PickUp, p}}, 1.2), std::vector<SoundEffect>{S::PickUp});
+  EXPECT_EQ(cues.For({{Kind::Bump, r}}, 2.0), std::vector<SoundEffect>{S::Bump});
+  EXPECT_TRUE(cues.For({{Kind::Delivery, p}}, 2.4).empty());
+  EXPECT_EQ(cues.For({{Kind::Delivery, p}}, 2.6), std::vector<SoundEffect>{S::Delivery});
 }
 
 TEST(GamePresenter, EffectObjectsBurstOnceEachTimeTheyAppear) {
