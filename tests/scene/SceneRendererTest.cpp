@@ -81,7 +81,7 @@ TEST(SceneRenderer, ThePresenterDrawsWhatTheEngineDoesNotKnow) {
   StubPresenter presenter;
   scene.SetPresenter(&presenter);
   scene.Build(engine, list, 100, 100);
-  ASSERT_EQ(list.meshes.size(), 5u) << "a cube, three spheres for the figure, the brick";
+  ASSERT_EQ(list.meshes.size(), 10u) << "a cube, three spheres for the figure, the brick, five particles";
   EXPECT_EQ(list.meshes[1].mesh, MeshKind::Sphere);
   EXPECT_FLOAT_EQ(list.meshes[1].model[3].x, hero->transform->GetPosition().x);
   EXPECT_FLOAT_EQ(list.meshes[4].model[3].y, 1.0f) << "the animator's motion moves the brick";
