@@ -1,6 +1,6 @@
-// A level run as `brickyard --headless --autoplay --levels 1 --seed N` makes it, for benchmarks:
-// a fresh data directory (so every run plays the same level), the store and analytics, the engine
-// with every system and the match runner.
+// A run as `brickyard --headless --autoplay --levels K --seed N` makes it (one level unless told),
+// for benchmarks: a fresh data directory (so every run plays the same levels), the store and
+// analytics, the engine with every system and the match runner.
 #pragma once
 
 #include <cstdlib>
@@ -19,7 +19,7 @@
 class LevelSession {
  public:
   /// `begin` false leaves the scene load to the caller (`Runner().Begin()`), to time it.
-  explicit LevelSession(uint64_t seed, bool begin = true) {
+  explicit LevelSession(uint64_t seed, bool begin = true, int levels = 1) {
     Log::SetStderrLevel(LogLevel::Warning);
     char pattern[] = "/tmp/brickyard-bench-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a data directory");
@@ -33,7 +33,7 @@ class LevelSession {
     CommandLine cl;
     cl.headless = true;
     cl.autoplay = true;
-    cl.levels = 1;
+    cl.levels = levels;
     cl.seed = seed;
     cl.dataDir = dataDir;
     runner = std::make_unique<MatchRunner>(*engine, cl);
