@@ -15,15 +15,15 @@
 #include "app/MatchRunner.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "tests/support/TempFolder.h"
 
 class LevelSession {
  public:
   /// `begin` false leaves the scene load to the caller (`Runner().Begin()`), to time it.
   explicit LevelSession(uint64_t seed, bool begin = true, int levels = 1) {
     Log::SetStderrLevel(LogLevel::Warning);
-    char pattern[] = "/tmp/brickyard-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a data directory");
-    dataDir = pattern;
+    if (dataFolder.Path().empty()) throw std::runtime_error("cannot make a data directory");
+    const std::string& dataDir = dataFolder.Path();
     std::string error;
     if (!setup.OpenData(dataDir, error)) throw std::runtime_error(error);
     GameSetup::Options options;
@@ -43,8 +43,6 @@ class LevelSession {
   ~LevelSession() {
     runner.reset();
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
   }
   LevelSession(const LevelSession&) = delete;
   LevelSession& operator=(const LevelSession&) = delete;
@@ -71,7 +69,7 @@ class LevelSession {
   bool Over() const { return over; }
 
  private:
-  std::string dataDir;
+  TempFolder dataFolder{"bench"};  // declared first: removed after everything that writes there
   GameSetup setup;  // declared before the engine: outlives it
   std::unique_ptr<Engine> engine;
   std::unique_ptr<MatchRunner> runner;

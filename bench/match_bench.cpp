@@ -36,40 +36,9 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/PhysicsWorldImpl.h"
+#include "tests/support/AllocationCounter.h"
 
-// --- allocation hook ----------------------------------------------------------------------------
-// Every heap allocation of this executable goes through here, so a benchmark can count those made
-// between two points (the counter is only read, never reset).
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-
-void* CountedAlloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  const std::size_t rounded = (size + a - 1) / a * a;
-  if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+// Heap allocations are counted by tests/support/AllocationCounter.cpp, linked into this benchmark.
 
 namespace {
 
@@ -188,14 +157,14 @@ void BM_Level1Frame(benchmark::State& state) {
   auto s = SteadySession();
   FrameProfile profile;
   s->GetEngine().profile = &profile;
-  const uint64_t allocationsBefore = gAllocations.load();
+  const uint64_t allocationsBefore = AllocationCount();
   for (auto _ : state) {
     if (!s->Frame()) {
       state.SkipWithError("the level ended while measuring");
       break;
     }
   }
-  const uint64_t allocations = gAllocations.load() - allocationsBefore;
+  const uint64_t allocations = AllocationCount() - allocationsBefore;
   const double frames = static_cast<double>(profile.frames ? profile.frames : 1);
   state.counters["logic_us"] = static_cast<double>(profile.logicNs) / 1e3 / frames;
   state.counters["physics_us"] = static_cast<double>(profile.physicsNs) / 1e3 / frames;
@@ -212,12 +181,12 @@ void BM_Level1FrameAllocations(benchmark::State& state) {
   uint64_t allocations = 0;
   int64_t frames = 0;
   for (auto _ : state) {
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = AllocationCount();
     if (!s->Frame()) {
       state.SkipWithError("the level ended while measuring");
       break;
     }
-    allocations += gAllocations.load() - before;
+    allocations += AllocationCount() - before;
     ++frames;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1);

@@ -31,8 +31,9 @@ struct ShapeDesc {
 /// SetPose, pushes dynamic bodies, never pushed. Dynamic: simulated.
 enum class BodyMotion { Static, Kinematic, Dynamic };
 
-/// How AddForce interprets its vector (as the common engines do): Force [mass*units/s^2] and
-/// Acceleration [units/s^2] act over one step, Impulse [mass*units/s] and VelocityChange [units/s] at once.
+/// How AddForce interprets its vector: Force [mass*units/s^2] and Acceleration [units/s^2] act over
+/// one step (mass divides a force, not an acceleration), Impulse [mass*units/s] and VelocityChange
+/// [units/s] change the velocity at once (mass divides an impulse, not a velocity change).
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 /// Everything needed to create a body. Create bodies at their final pose: adding many bodies on
