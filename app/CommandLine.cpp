@@ -47,6 +47,8 @@ Options:
   --screenshot FILE      write the frame as PNG after --frames N frames (or at the level's end
                          with --autoplay)
   --frames N             frames to run before --screenshot
+  --colour-symbols       show the colour symbols this run (the settings keep their own choice)
+  --show-settings        open the settings panel over the start prompt (for pictures)
   --verbose              debug log lines on standard error (always on in debug builds)
   --sweep-record         with --headless --autoplay: each level's line also carries the counts a
                          sweep gathers (seed, place, round ends, bumps, bricks per character, ...)
@@ -88,6 +90,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       c.verbose = true;
     } else if (a == "--sweep-record") {
       c.sweepRecord = true;
+    } else if (a == "--colour-symbols") {
+      c.colourSymbols = true;
+    } else if (a == "--show-settings") {
+      c.showSettings = true;
     } else if (a == "--scene" || a == "--dump" || a == "--data-dir" || a == "--screenshot") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;

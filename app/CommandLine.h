@@ -28,6 +28,8 @@ struct CommandLine {
   std::string screenshot;
   std::optional<int> frames;
   bool sweepRecord = false;     ///< each level's line carries the sweep's extra fields
+  bool colourSymbols = false;   ///< symbols on for this run, whatever the settings say
+  bool showSettings = false;    ///< the settings panel open from the start
   std::string subcommand;       ///< e.g. "analytics"
   std::vector<std::string> subcommandArgs;
 
