@@ -102,7 +102,10 @@ bool PreferenceStore::Save() {
   // only rules out an exception.
   std::string content = object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::string failure = WriteAtomically(kFileName, content);
-  if (failure.empty()) return true;
+  if (failure.empty()) {
+    if (afterSave) afterSave();
+    return true;
+  }
   Log::Error("could not save preferences: " + failure);
   return false;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ class PreferenceStore {
   /// returns nothing. Keeps a copy of data that could not be read before it gets overwritten.
   std::optional<std::string> KeepCopy(std::string_view stem, std::string_view text);
 
+  /// Called after every successful write of prefs.json, once the file is durable: where the
+  /// directory lives on a storage that needs telling (the browser's IndexedDB), the hook tells it.
+  void SetAfterSave(std::function<void()> hook) { afterSave = std::move(hook); }
+
   const std::string& Directory() const { return directory; }
   std::string FilePath() const { return PathOf(kFileName); }
 
@@ -62,4 +67,5 @@ class PreferenceStore {
   int lockFd = -1;
   unsigned tempCounter = 0;
   std::map<std::string, std::string> entries;
+  std::function<void()> afterSave;
 };
