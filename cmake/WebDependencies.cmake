@@ -20,6 +20,10 @@ endif()
 # C++20 coroutines through the older library's experimental header (see cmake/web/std/coroutine).
 include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/cmake/web/std)
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+# A sequence that awaits another hands over by a tail call (symmetric transfer): wasm tail calls,
+# in every current browser engine (Chrome 112, Firefox 121, Safari 18.2).
+add_compile_options(-mtail-call)
+add_link_options(-mtail-call)
 
 set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
 foreach(dir nlohmann glm stb)

@@ -3,10 +3,14 @@
 # the packed assets (.data), the web app manifest and icons, and the offline service worker.
 set(site ${CMAKE_BINARY_DIR}/site)
 set(font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+file(WRITE ${CMAKE_BINARY_DIR}/sdl-library-functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set_target_properties(brickyard PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(brickyard PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
-  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency,ccall
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_htons,_ntohs -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency,ccall
+  # What SDL2's browser back end calls in emscripten's JavaScript library (its own port adds the
+  # same); in a file, as the names begin with a '$' the shell would read.
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl-library-functions.json"
   -lidbfs.js
   "--preload-file=${PROJECT_SOURCE_DIR}/assets@/assets"
   "--preload-file=${font}@${font}")

@@ -112,7 +112,10 @@ async function open(browser, url) {
   page.problems = [];
   page.on("console", (m) => {
     const where = m.location() && m.location().url ? m.location().url : "";
-    if ((m.type() === "error" || m.type() === "warn" || m.type() === "warning") && (where === "" || where.startsWith(url.split("?")[0].replace(/[^/]*$/, ""))))
+    const ours = where === "" || where.startsWith(url.split("?")[0].replace(/[^/]*$/, ""));
+    // The browser's own notice that SDL's sound output uses a deprecated node is not ours to fix.
+    const browserNotice = /ScriptProcessorNode is deprecated/.test(m.text());
+    if ((m.type() === "error" || m.type() === "warn" || m.type() === "warning") && ours && !browserNotice)
       page.problems.push(`${m.type()}: ${m.text()}`);
   });
   page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
