@@ -2,6 +2,7 @@
 // rasteriser, driven through puppeteer-core. The site is served by a small server of our own, so
 // a test can cut the network by stopping it.
 //   node run.mjs --site build/web/site --native build/dev/app/brickyard [--only NAME] [--shot FILE]
+//   node run.mjs --site ... --native build/release/app/brickyard --measure   (figures, no tests)
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -214,6 +215,56 @@ const tests = {
     await page.close();
   },
 };
+
+// --- figures: site size, time to the first frame, headless speed against native ----------------
+async function measure() {
+  let raw = 0, packed = 0;
+  for (const name of fs.readdirSync(site)) {
+    const bytes = fs.readFileSync(path.join(site, name));
+    raw += bytes.length;
+    packed += zlib.gzipSync(bytes, { level: 9 }).length;
+  }
+  console.log(`site: ${(raw / 1e6).toFixed(2)} MB raw, ${(packed / 1e6).toFixed(2)} MB gzip -9`);
+  const browser = await launch();
+  const server = await serve();
+  try {
+    const firsts = [];
+    for (let i = 0; i < 3; ++i) {
+      const page = await browser.newPage();
+      await page.goto(server.url + `?data=memory&n=${i}`, { waitUntil: "load" });
+      await until(page, () => window.brickyard.firstFrameMs !== null, "the first frame");
+      firsts.push(await page.evaluate(() => window.brickyard.firstFrameMs));
+      await page.close();
+    }
+    console.log(`first frame after navigation: ${firsts.map((t) => t.toFixed(0)).join(", ")} ms`);
+    const levels = Number(option("--levels", "1"));
+    const page = await browser.newPage();
+    await page.goto(server.url + `?headless&autoplay&levels=${levels}&seed=1&max-seconds=900`, { waitUntil: "load" });
+    await until(page, () => window.Module && window.Module.calledRun, "the game to start");
+    const t0 = await page.evaluate(() => performance.now());
+    await until(page, () => window.brickyard.exitCode !== null, "the headless levels", 900);
+    const wall = ((await page.evaluate(() => performance.now())) - t0) / 1000;
+    const lines = await page.evaluate(() => window.brickyard.lines);
+    await page.close();
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "brickyard-native-"));
+    const n0 = Date.now();
+    execFileSync(native, ["--headless", "--autoplay", "--levels", String(levels), "--seed", "1", "--max-seconds", "900", "--data-dir", dir],
+      { stdio: "ignore" });
+    const nativeWall = (Date.now() - n0) / 1000;
+    fs.rmSync(dir, { recursive: true, force: true });
+    const gameSeconds = lines.map((l) => JSON.parse(l).seconds).reduce((a, b) => a + b, 0);
+    console.log(`headless, ${levels} level(s) of seed 1 (${gameSeconds.toFixed(0)} s of play): browser ${wall.toFixed(2)} s wall, ` +
+      `native ${nativeWall.toFixed(2)} s wall (process start included); native/browser speed ratio ${(wall / nativeWall).toFixed(2)}`);
+  } finally {
+    await browser.close();
+    await server.stop();
+    fs.rmSync(browser.profile, { recursive: true, force: true });
+  }
+}
+if (argv.includes("--measure")) {
+  await measure();
+  process.exit(0);
+}
 
 // --- runner --------------------------------------------------------------------------------------
 let passed = 0, failed = 0;
