@@ -50,6 +50,7 @@ void PlayerInventory::AddBrick(Brick* brick) {
   brick->transform->SetPosition(anchor->GetPosition() + Vector3(0.0f, kBrickHeight * n, 0.0f));
   brick->transform->SetLocalEulerAngles(Vector3::Zero());
   _bricks.emplace_back(brick);
+  ++tally.pickedUp;
 }
 
 Brick* PlayerInventory::RemoveBrick() {
@@ -95,6 +96,7 @@ void PlayerInventory::Fail() {
   } else if (EnemyController* enemy = GetComponent<EnemyController>()) {
     enemy->Fail();
   }
+  ++tally.knockDowns;
   // Dropped whether or not the character fell again (a guarded character still loses its stack).
   DropBricks(true);
 }
@@ -119,6 +121,7 @@ void PlayerInventory::DropBricks(bool settle) {
     if (settle) StartCoroutine(brick->DisablePhysics());
     brick->SetMaterial(neutral);
     if (field) brick->OnPickUp.Add(field, &BricksField::PickUpBrick);
+    ++tally.dropped;
   }
   _bricks.clear();
 }
