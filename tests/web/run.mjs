@@ -149,6 +149,10 @@ const tests = {
       const s = share(frame, c, 0.15, y0, y1) + share(frame, c.map((v) => v * 0.7), 0.12, y0, y1);
       if (s <= 0.002) throw new Error(`no bricks of colour ${c.map(Math.round)} in the arena (${s})`);
     }
+    // The canvas follows the window: a phone turned or a browser bar hidden.
+    await page.setViewport({ width: 400, height: 720, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+    await until(page, () => { const c = document.getElementById("canvas"); return c.width === 800 && c.height === 1440; },
+      "the canvas to take the new size at the pixel ratio", 20);
     if (page.problems.length) throw new Error(page.problems.join("\n"));
     await page.close();
   },
