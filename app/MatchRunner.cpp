@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/autopilot/Autopilot.h"
 #include "game/bricks/PlayerInventory.h"
-#include "game/characters/Autopilot.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/LevelController.h"
 #include "game/match/UIManager.h"

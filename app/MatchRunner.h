@@ -25,7 +25,7 @@ class MatchRunner {
   /// Headless loop: frames on the fixed clock until the run is over.
   int RunHeadless();
 
-  /// The line of the last finished level (for tests and the window title).
+  /// The line of the last finished level (benchmarks tell levels apart by it).
   const std::string& LastLine() const { return lastLine; }
   /// Where each level's line is printed (null: only kept in LastLine, as benchmarks want).
   std::FILE* lineOutput = stdout;

@@ -2,8 +2,7 @@
 
 #include "game/bricks/ColorsController.h"
 #include "game/bricks/PlayerInventory.h"
-#include "game/characters/EnemyController.h"
-#include "game/characters/PlayerController.h"
+#include "game/state/CharacterState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -49,8 +48,7 @@ PlayerInventory* Brick::Taker(GameObject& other) const {
   PlayerInventory* character = other.GetComponent<PlayerInventory>();
   if (!character) return nullptr;
   // A knocked-down character takes nothing.
-  if (PlayerController* p = other.GetComponent<PlayerController>(); p && p->isFail) return nullptr;
-  if (EnemyController* e = other.GetComponent<EnemyController>(); e && e->isFail) return nullptr;
+  if (CharacterState* state = other.GetComponent<CharacterState>(); state && state->isFail) return nullptr;
   return character;
 }
 

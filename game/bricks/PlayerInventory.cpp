@@ -4,9 +4,8 @@
 
 #include "game/bricks/BricksField.h"
 #include "game/bricks/ColorsController.h"
-#include "game/characters/EnemyController.h"
-#include "game/characters/PlayerController.h"
 #include "game/match/Scoreboard.h"
+#include "game/state/CharacterState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -86,16 +85,7 @@ void PlayerInventory::UpdateSlider() {
 }
 
 void PlayerInventory::Fail() {
-  if (PlayerController* player = GetComponent<PlayerController>()) {
-    // The player's own fall step, as PlayerController::Fail does it.
-    if (!player->isFail && !player->isDrop) {
-      if (player->_animator) player->_animator->SetTrigger("Fail");
-      player->isDrop = true;
-      player->isFail = true;
-    }
-  } else if (EnemyController* enemy = GetComponent<EnemyController>()) {
-    enemy->Fail();
-  }
+  if (CharacterState* state = GetComponent<CharacterState>()) state->Fail();
   ++tally.knockDowns;
   // Dropped whether or not the character fell again (a guarded character still loses its stack).
   DropBricks(true);

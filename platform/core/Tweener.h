@@ -42,10 +42,7 @@ class Tweener {
   /// Ends every tween with this id without completion calls; returns how many.
   int Kill(const std::string& id);
   void Kill(uint64_t handle);
-  /// Ends every tween on this transform.
-  int KillTarget(const Transform* target);
   void Clear();
-  bool IsActive(uint64_t handle) const;
   int Count() const;
 
   /// Advances every tween; called once per frame by the engine.

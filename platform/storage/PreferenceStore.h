@@ -48,8 +48,6 @@ class PreferenceStore {
   /// Called after every successful write of prefs.json, once the file is durable: where the
   /// directory lives on a storage that needs telling (the browser's IndexedDB), the hook tells it.
   void SetAfterSave(std::function<void()> hook) { afterSave = std::move(hook); }
-
-  const std::string& Directory() const { return directory; }
   std::string FilePath() const { return PathOf(kFileName); }
 
  private:

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "CharactersArena.h"
+#include "game/autopilot/Autopilot.h"
 #include "game/building/Build.h"
-#include "game/characters/Autopilot.h"
 #include "platform/input/Joystick.h"
 
 using namespace characters_test;
