@@ -135,8 +135,7 @@ void ColourSymbols::AddToBrick(const MeshView& mesh, DrawList& list) {
   AddFlat(list, shape, top, x / lx, y / ly, z / lz, 0.62f * std::min(lx, lz));
 }
 
-void ColourSymbols::AddToPlotsAndPanels(Engine& engine, DrawList& list) {
-  (void)engine;
+void ColourSymbols::AddToPlotsAndPanels(DrawList& list) {
   const ColorsInformation* palette = Palette();
   if (!palette) return;
   if (LevelController* level = LevelController::Instance.Get()) {

@@ -7,7 +7,6 @@
 
 class ColorsInformation;
 class DrawList;
-class Engine;
 struct MeshView;
 
 /// The colour-blind aid: each palette colour has a symbol named in the palette asset, drawn dark
@@ -33,7 +32,7 @@ class ColourSymbols {
   /// A symbol on the top face of `mesh` when it is a brick (a "brick" mesh on an object with a Brick part).
   static void AddToBrick(const MeshView& mesh, DrawList& list);
   /// A symbol on every build plot of the running level and on every score panel already in `list`.
-  static void AddToPlotsAndPanels(Engine& engine, DrawList& list);
+  static void AddToPlotsAndPanels(DrawList& list);
 
   static const ColorsInformation* Palette();
 };

@@ -33,7 +33,7 @@ bool GamePresenter::Motion(const Animator& animator, glm::mat4& motion) {
 void GamePresenter::AddEffects(Engine& engine, SceneRenderer& scene) { bursts.Add(engine, scene); }
 
 void GamePresenter::AddScreenArt(Engine& engine, DrawList& list, ScreenLayout& layout) {
-  if (SymbolsShown()) ColourSymbols::AddToPlotsAndPanels(engine, list);
+  if (SymbolsShown()) ColourSymbols::AddToPlotsAndPanels(list);
   UIManager* ui = UIManager::Instance.Get();
   startPrompt = ui && !ui->isStart;
   HouseAdArt::Add(engine, list, layout);
