@@ -12,7 +12,7 @@ class PreferenceStore;
 class GameSetup {
  public:
   struct Options {
-    std::string assetsDir;  ///< empty: $BRICKYARD_ASSETS or the build's asset folder
+    std::string assetsDir;  ///< empty: FindAssetsDir()
     std::string dataDir;    ///< empty: no store and no analytics files (scene runs)
     uint64_t seed = 0;      ///< 0: seed from the clock
     bool headless = true;
