@@ -8,8 +8,7 @@
 #include "platform/core/Engine.h"
 
 #ifdef BRICKYARD_HAS_RENDER
-#include "game/persistence/Data_LoaderController.h"
-#include "game/persistence/GameSettings.h"
+#include "app/WindowSettings.h"
 #include "game/presentation/GamePresenter.h"
 #include "platform/render/GameWindow.h"
 #endif
@@ -25,23 +24,12 @@ int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::s
     return 0;
   }
   window->Scene().SetPresenter(&presenter);
-  presenter.Panel().Settings() = GameSettings::Load(Data_LoaderController::Store());
-  presenter.ForceSymbols(cl.colourSymbols);
-  presenter.Panel().SetOpen(cl.showSettings);
-  window->SetStatsVisible(presenter.Settings().frameStats);
+  window_settings::Begin(presenter, *window, cl);
   runner.Begin();
   auto last = std::chrono::steady_clock::now();
   int frames = 0;
   while (window->PollEvents(engine)) {
-    if (presenter.Panel().TakeChanged()) {
-      presenter.Settings().Save(Data_LoaderController::Store());
-      window->SetStatsVisible(presenter.Settings().frameStats);
-    }
-    if (presenter.Panel().TakeResume()) window->SetUserPaused(false);
-    if (presenter.Panel().TakeRestart()) {
-      window->SetUserPaused(false);
-      engine.LoadScene("Level1");  // the same level again; no advertisement for a restart
-    }
+    window_settings::AfterPoll(presenter, *window, engine);
     auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
