@@ -97,7 +97,8 @@ Coroutine Brick::DisablePhysics() {
   if (!alive) co_return;
   // A named predicate: g++ 12 may destroy temporaries holding captures twice.
   auto settled = [alive] { return !alive || alive->SqrSpeed() <= kSettleSqrSpeed; };
-  co_await WaitUntil(settled);
+  // The first check belongs to the frame the wait ends in; a wait would put it one frame later.
+  if (!settled()) co_await WaitUntil(settled);
   if (!alive) co_return;
   alive->SetResting();
 }
