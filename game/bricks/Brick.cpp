@@ -48,9 +48,10 @@ PlayerInventory* Brick::Taker(GameObject& other) const {
   if (isBuild) return nullptr;
   PlayerInventory* character = other.GetComponent<PlayerInventory>();
   if (!character) return nullptr;
-  // A knocked-down character takes nothing.
-  if (PlayerController* p = other.GetComponent<PlayerController>(); p && p->isFail) return nullptr;
-  if (EnemyController* e = other.GetComponent<EnemyController>(); e && e->isFail) return nullptr;
+  // A knocked-down character takes nothing, nor one that has dropped out: its stack would vanish
+  // with it.
+  if (PlayerController* p = other.GetComponent<PlayerController>(); p && (p->isFail || p->isLose)) return nullptr;
+  if (EnemyController* e = other.GetComponent<EnemyController>(); e && (e->isFail || e->isLose)) return nullptr;
   return character;
 }
 
