@@ -25,6 +25,9 @@ const char* CommandLine::HelpText() {
 Usage:
   brickyard [options]
   brickyard analytics <data dir>     summary of the local analytics files
+  brickyard sweep --seeds A-B --out DIR [options]
+                                     many seeded headless levels on every core, with a report
+                                     (see `brickyard sweep --help` and docs/SWEEP.md)
 
 Options:
   --headless             no window; deterministic clock at 1/60 s frames, as fast as the machine runs
@@ -43,6 +46,8 @@ Options:
   --screenshot FILE      write the frame as PNG after --frames N frames (or at the level's end
                          with --autoplay)
   --frames N             frames to run before --screenshot
+  --sweep-record         with --headless --autoplay: each level's line also carries the counts a
+                         sweep gathers (seed, place, round ends, bumps, bricks per character, ...)
   --version              print the version
   --help                 print this text
 )";
@@ -61,7 +66,7 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
   if (argc > 1 && argv[1][0] != '-') {
     c.subcommand = argv[1];
     for (int k = 2; k < argc; ++k) c.subcommandArgs.push_back(argv[k]);
-    if (c.subcommand != "analytics") {
+    if (c.subcommand != "analytics" && c.subcommand != "sweep") {
       error = "unknown command \"" + c.subcommand + "\"";
       return std::nullopt;
     }
@@ -77,6 +82,8 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       c.showHelp = true;
     } else if (a == "--version") {
       c.showVersion = true;
+    } else if (a == "--sweep-record") {
+      c.sweepRecord = true;
     } else if (a == "--scene" || a == "--dump" || a == "--data-dir" || a == "--screenshot") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;

@@ -26,6 +26,7 @@ struct CommandLine {
   std::optional<double> maxSeconds;
   std::string screenshot;
   std::optional<int> frames;
+  bool sweepRecord = false;     ///< each level's line carries the sweep's extra fields
   std::string subcommand;       ///< e.g. "analytics"
   std::vector<std::string> subcommandArgs;
 

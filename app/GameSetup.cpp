@@ -4,21 +4,15 @@
 #include <cstdlib>
 
 #include "game/GameComponents.h"
+#include "game/GameSystems.h"
 #include "game/persistence/Data_LoaderController.h"
-#include "platform/animation/AnimationSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
-#include "platform/input/InputSystem.h"
-#include "platform/input/Joystick.h"
-#include "platform/navigation/NavigationSystem.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/sdk/AdSettings.h"
-#include "platform/sdk/HouseAdNetwork.h"
 #include "platform/sdk/LocalEventAnalytics.h"
 #include "platform/sdk/LocalProgressionAnalytics.h"
 #include "platform/storage/DataDirectory.h"
 #include "platform/storage/PreferenceStore.h"
-#include "platform/ui/UiSystem.h"
 
 #ifndef BRICKYARD_ASSETS_DIR
 #define BRICKYARD_ASSETS_DIR "assets"
@@ -44,16 +38,10 @@ std::unique_ptr<Engine> GameSetup::CreateEngine(const Options& options) {
   if (seed == 0) seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   engine->random.InitState(seed);
 
-  InputSystem::Of(*engine);
-  Joystick::Of(*engine);
-  UiSystem::Of(*engine);
-  engine->AddSystem(std::make_unique<PhysicsWorld>());
-  NavigationSystem::Of(*engine);
-  AnimationSystem::Of(*engine);
   std::string dataDir = options.dataDir;
   AdSettings settings = AdSettings::Load(engine->assets.Resolve("config/ads.json"),
                                          dataDir.empty() ? std::string() : dataDir + "/ads.json");
-  engine->AddSystem<AdMediation>(std::make_unique<HouseAdNetwork>(std::move(settings)));
+  AddGameSystems(*engine, settings);
   return engine;
 }
 

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/autopilot/Autopilot.h"
 #include "game/bricks/PlayerInventory.h"
-#include "game/characters/Autopilot.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/LevelController.h"
 #include "game/match/UIManager.h"
@@ -26,6 +26,19 @@ constexpr double kTapDelay = 0.5;
 constexpr double kEndScreenDelay = 1.0;
 // Centre of the reference canvas, where a scripted tap lands.
 constexpr Vector2 kScreenCentre{540, 960};
+
+/// "#rrggbb" of a colour, components clamped to [0, 1].
+std::string HexColour(const Color& c) {
+  auto byte = [](float v) {
+    float clamped = std::isfinite(v) ? std::fmin(1.0f, std::fmax(0.0f, v)) : 0.0f;
+    return static_cast<int>(std::lround(clamped * 255.0f));
+  };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
+  return text;
+}
+
+double Millis(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
 
 /// Resident set size of this process [kB], 0 where /proc is not there.
 long ResidentKilobytes() {
@@ -60,6 +73,11 @@ void MatchRunner::OnSceneLoaded() {
   seconds = 0;
   delivered.fill(0);
   dropouts.clear();
+  tallies.fill(CharacterTally{});
+  colours.fill(std::string());
+  roundEnds.clear();
+  roundDelivered.clear();
+  wallStart = std::chrono::steady_clock::now();
   if (options.autoplay) {
     for (PlayerController* pc : engine.FindObjectsOfType<PlayerController>())
       if (!pc->gameObject->GetComponent<Autopilot>()) pc->gameObject->AddComponent<Autopilot>();
@@ -105,6 +123,19 @@ void MatchRunner::WatchLevel() {
     if (p->playerId >= 0 && p->playerId < 4) delivered[static_cast<size_t>(p->playerId)] = p->countBricks;
   rounds = lc->roundsCompleted;
   dropouts = lc->dropouts;
+  if (options.sweepRecord) {
+    for (PlayerInventory* p : inventories) {
+      if (p->playerId < 0 || p->playerId >= 4) continue;
+      const size_t slot = static_cast<size_t>(p->playerId);
+      tallies[slot] = p->tally;
+      // A character's colour is set before its first frame and kept.
+      if (colours[slot].empty()) colours[slot] = HexColour(p->_color);
+    }
+    while (static_cast<int>(roundEnds.size()) < rounds) {
+      roundEnds.push_back(ui->startTime >= 0 ? Millis(engine.time.time - ui->startTime) : 0.0);
+      roundDelivered.push_back(delivered);
+    }
+  }
 
   AdMediation* ads = engine.GetSystem<AdMediation>();
   bool overlay = ads && ads->Overlay().showing;
@@ -126,7 +157,7 @@ void MatchRunner::WatchLevel() {
       winner = lc->players[0]->playerId;
     }
     seconds = ui->startTime >= 0 ? finishTime - ui->startTime : 0;
-    lastLine = LevelLine();
+    lastLine = options.sweepRecord ? RecordLine(true) : LevelLine();
     if (lineOutput) {
       std::fprintf(lineOutput, "%s\n", lastLine.c_str());
       std::fflush(lineOutput);
@@ -156,6 +187,32 @@ std::string MatchRunner::LevelLine() const {
   return j.dump();
 }
 
+std::string MatchRunner::RecordLine(bool ended) const {
+  nlohmann::json j = nlohmann::json::parse(LevelLine());
+  j["seed"] = options.seed.value_or(0);
+  j["place"] = levelsFinished + 1;
+  j["ended"] = ended;
+  j["stalled"] = !ended;
+  j["roundEnds"] = roundEnds;
+  j["roundDelivered"] = roundDelivered;
+  nlohmann::json slotColours = nlohmann::json::array();
+  for (const std::string& c : colours) slotColours.push_back(c.empty() ? nlohmann::json(nullptr) : nlohmann::json(c));
+  j["colours"] = slotColours;
+  std::array<int, 4> pickedUp{}, dropped{}, bumps{}, knockDowns{};
+  for (size_t i = 0; i < tallies.size(); ++i) {
+    pickedUp[i] = tallies[i].pickedUp;
+    dropped[i] = tallies[i].dropped;
+    bumps[i] = tallies[i].bumps;
+    knockDowns[i] = tallies[i].knockDowns;
+  }
+  j["pickedUp"] = pickedUp;
+  j["dropped"] = dropped;
+  j["bumps"] = bumps;
+  j["knockDowns"] = knockDowns;
+  j["wallSeconds"] = Millis(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+  return j.dump();
+}
+
 std::optional<int> MatchRunner::AfterFrame() {
   UpdateScriptedInput();
   WatchLevel();
@@ -164,6 +221,10 @@ std::optional<int> MatchRunner::AfterFrame() {
   if (options.maxSeconds && !finished && engine.time.time - levelLoadTime > *options.maxSeconds) {
     std::fprintf(stderr, "brickyard: level %d did not finish within %.0f s of game time\n", shownLevel,
                  *options.maxSeconds);
+    if (options.sweepRecord && lineOutput) {
+      std::fprintf(lineOutput, "%s\n", RecordLine(false).c_str());
+      std::fflush(lineOutput);
+    }
     return 3;
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 // brickyard: the game, its headless runner and its small designer commands.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/GameSetup.h"
 #include "app/MatchRunner.h"
+#include "app/sweep/SweepCommand.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneFile.h"
@@ -79,8 +81,18 @@ int RunSceneFile(const CommandLine& cl) {
   return 0;
 }
 
+/// The sweep's tests make a worker crash on purpose: with --sweep-record, the seed named by this
+/// variable aborts before it plays.
+void AbortForTestSeed(const CommandLine& cl) {
+  const char* seed = std::getenv("BRICKYARD_SWEEP_TEST_ABORT_SEED");
+  if (!cl.sweepRecord || !seed || !cl.seed || std::to_string(*cl.seed) != seed) return;
+  std::fprintf(stderr, "brickyard: aborting seed %s as the test asked\n", seed);
+  std::abort();
+}
+
 /// The game: "Level1" level after level, in a window or headless.
 int RunGame(const CommandLine& cl) {
+  AbortForTestSeed(cl);
   GameSetup setup;
   std::string error;
   if (!setup.OpenData(cl.dataDir, error)) {
@@ -126,6 +138,7 @@ int main(int argc, char** argv) {
     std::printf("brickyard %s\n", BRICKYARD_VERSION);
     return 0;
   }
+  if (cl.subcommand == "sweep") return SweepCommand::Main(cl.subcommandArgs);
   if (cl.subcommand == "analytics") {
     if (cl.subcommandArgs.size() != 1) {
       std::fprintf(stderr, "usage: brickyard analytics <data dir>\n");

@@ -1,6 +1,6 @@
-// A level run as `brickyard --headless --autoplay --levels 1 --seed N` makes it, for benchmarks:
-// a fresh data directory (so every run plays the same level), the store and analytics, the engine
-// with every system and the match runner.
+// A run as `brickyard --headless --autoplay --levels K --seed N` makes it (one level unless told),
+// for benchmarks: a fresh data directory (so every run plays the same levels), the store and
+// analytics, the engine with every system and the match runner.
 #pragma once
 
 #include <cstdlib>
@@ -15,15 +15,15 @@
 #include "app/MatchRunner.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "tests/support/TempFolder.h"
 
 class LevelSession {
  public:
   /// `begin` false leaves the scene load to the caller (`Runner().Begin()`), to time it.
-  explicit LevelSession(uint64_t seed, bool begin = true) {
+  explicit LevelSession(uint64_t seed, bool begin = true, int levels = 1) {
     Log::SetStderrLevel(LogLevel::Warning);
-    char pattern[] = "/tmp/brickyard-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a data directory");
-    dataDir = pattern;
+    if (dataFolder.Path().empty()) throw std::runtime_error("cannot make a data directory");
+    const std::string& dataDir = dataFolder.Path();
     std::string error;
     if (!setup.OpenData(dataDir, error)) throw std::runtime_error(error);
     GameSetup::Options options;
@@ -33,7 +33,7 @@ class LevelSession {
     CommandLine cl;
     cl.headless = true;
     cl.autoplay = true;
-    cl.levels = 1;
+    cl.levels = levels;
     cl.seed = seed;
     cl.dataDir = dataDir;
     runner = std::make_unique<MatchRunner>(*engine, cl);
@@ -43,8 +43,6 @@ class LevelSession {
   ~LevelSession() {
     runner.reset();
     engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
   }
   LevelSession(const LevelSession&) = delete;
   LevelSession& operator=(const LevelSession&) = delete;
@@ -71,7 +69,7 @@ class LevelSession {
   bool Over() const { return over; }
 
  private:
-  std::string dataDir;
+  TempFolder dataFolder{"bench"};  // declared first: removed after everything that writes there
   GameSetup setup;  // declared before the engine: outlives it
   std::unique_ptr<Engine> engine;
   std::unique_ptr<MatchRunner> runner;

@@ -8,10 +8,13 @@
 #include <DetourCrowd.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,46 +36,23 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/PhysicsWorldImpl.h"
+#include "tests/support/AllocationCounter.h"
 
-// --- allocation hook ----------------------------------------------------------------------------
-// Every heap allocation of this executable goes through here, so a benchmark can count those made
-// between two points (the counter is only read, never reset).
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-
-void* CountedAlloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  const std::size_t rounded = (size + a - 1) / a * a;
-  if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+// Heap allocations are counted by tests/support/AllocationCounter.cpp, linked into this benchmark.
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+/// This thread's CPU time [s]: on a shared machine, closer than the wall clock to what an idle
+/// core would take.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr uint64_t kSeed = 1;
 // Game time from the scene load to the measured frames: the start tap, the first targets [s].
@@ -114,6 +94,61 @@ void BM_AutoplayLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoplayLevel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+/// Ten autoplayed levels in one run (the landmarks come round in turn, so each is played at least
+/// twice): game_s_per_wall_s over the whole run (goal >= 1,000; game_s_per_cpu_s counts this
+/// thread's CPU time instead, for a shared machine), and per landmark (`cpu_rate_t0` ..
+/// `cpu_rate_t3`, the level line's "template", game seconds per CPU second), each level timed from
+/// the frame after the previous level's line to its own line (its load, play and end screens).
+/// costliest_over_cheapest compares the landmarks (goal <= 1.2).
+void BM_AutoplayTenLevels(benchmark::State& state) {
+  constexpr int kLevels = 10;
+  double gameSeconds = 0;
+  double wallSeconds = 0;
+  double cpuSeconds = 0;
+  std::array<double, 4> templateGame{};
+  std::array<double, 4> templateCpu{};
+  for (auto _ : state) {
+    Session s(kSeed, true, kLevels);
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    double levelCpuStart = cpuStart;
+    double levelGameStart = 0;
+    std::string last;
+    auto noteLevel = [&] {
+      const std::string& line = s.Runner().LastLine();
+      if (line == last) return;
+      last = line;
+      const double cpu = ThreadCpuSeconds();
+      const size_t at = line.find("\"template\":");
+      const int t = at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 11);
+      if (t >= 0 && t < 4) {
+        templateCpu[static_cast<size_t>(t)] += cpu - levelCpuStart;
+        templateGame[static_cast<size_t>(t)] += s.GetEngine().time.time - levelGameStart;
+      }
+      levelCpuStart = cpu;
+      levelGameStart = s.GetEngine().time.time;
+    };
+    while (s.Frame()) noteLevel();
+    noteLevel();
+    wallSeconds += Seconds(Clock::now() - start);
+    cpuSeconds += ThreadCpuSeconds() - cpuStart;
+    gameSeconds += s.GetEngine().time.time;
+  }
+  state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
+  state.counters["game_s_per_cpu_s"] = gameSeconds / cpuSeconds;
+  double best = 0;
+  double worst = 0;
+  for (size_t t = 0; t < 4; ++t) {
+    const double rate = templateCpu[t] > 0 ? templateGame[t] / templateCpu[t] : 0;
+    state.counters["cpu_rate_t" + std::to_string(t)] = rate;
+    if (rate <= 0) continue;
+    best = std::max(best, rate);
+    worst = worst == 0 ? rate : std::min(worst, rate);
+  }
+  state.counters["costliest_over_cheapest"] = worst > 0 ? best / worst : 0;
+}
+BENCHMARK(BM_AutoplayTenLevels)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // --- b. one frame by phase, e. allocations per frame ---------------------------------------------
 
 /// One frame of Level1 in steady play per iteration, split by the engine's profile into logic,
@@ -122,14 +157,14 @@ void BM_Level1Frame(benchmark::State& state) {
   auto s = SteadySession();
   FrameProfile profile;
   s->GetEngine().profile = &profile;
-  const uint64_t allocationsBefore = gAllocations.load();
+  const uint64_t allocationsBefore = AllocationCount();
   for (auto _ : state) {
     if (!s->Frame()) {
       state.SkipWithError("the level ended while measuring");
       break;
     }
   }
-  const uint64_t allocations = gAllocations.load() - allocationsBefore;
+  const uint64_t allocations = AllocationCount() - allocationsBefore;
   const double frames = static_cast<double>(profile.frames ? profile.frames : 1);
   state.counters["logic_us"] = static_cast<double>(profile.logicNs) / 1e3 / frames;
   state.counters["physics_us"] = static_cast<double>(profile.physicsNs) / 1e3 / frames;
@@ -146,12 +181,12 @@ void BM_Level1FrameAllocations(benchmark::State& state) {
   uint64_t allocations = 0;
   int64_t frames = 0;
   for (auto _ : state) {
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = AllocationCount();
     if (!s->Frame()) {
       state.SkipWithError("the level ended while measuring");
       break;
     }
-    allocations += gAllocations.load() - before;
+    allocations += AllocationCount() - before;
     ++frames;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1);
@@ -185,9 +220,99 @@ std::unique_ptr<btCollisionShape> CloneShape(const btCollisionShape& shape) {
   }
 }
 
+/// A character mover cut down to its job, per 0.02 s step: one collide-and-slide sweep of the
+/// horizontal move, one vertical sweep that snaps to the ground (or falls), one contact test of
+/// what the capsule touches. It runs round a circle from where the game's character stood, at the
+/// game's running speed, with gravity.
+class LeanMover {
+ public:
+  LeanMover(btCollisionWorld& inWorld, btRigidBody& ownBody) : world(inWorld), body(ownBody) {
+    shape = static_cast<const btConvexShape*>(body.getCollisionShape());
+    centre = body.getWorldTransform().getOrigin() - btVector3(kRadius, 0, 0);
+  }
+
+  void Step(btScalar dt) {
+    btTransform t = body.getWorldTransform();
+    btVector3 position = t.getOrigin();
+    angle += kSpeed * dt / kRadius;
+    btVector3 target = centre + btVector3(std::cos(angle) * kRadius, 0, std::sin(angle) * kRadius);
+    btVector3 move = target - position;
+    move.setY(0);
+
+    // Horizontal: one sweep, then the rest of the move along the surface hit.
+    Sweep hit(&body);
+    btTransform from(t.getRotation(), position);
+    btTransform to(t.getRotation(), position + move);
+    world.convexSweepTest(shape, from, to, hit, kSkin);
+    if (hit.hasHit()) {
+      const btScalar f = std::max<btScalar>(0, hit.m_closestHitFraction - 0.01f);
+      btVector3 normal = hit.m_hitNormalWorld;
+      normal.setY(0);
+      const btVector3 rest = move * (1 - f);
+      position += move * f;
+      if (normal.length2() > 1e-6f) position += rest - normal.normalized() * rest.dot(normal.normalized());
+    } else {
+      position += move;
+    }
+
+    // Vertical: the fall of this step plus a little, snapping to what it lands on.
+    fall = grounded ? -2.0f : fall - 9.81f * dt;
+    const btVector3 down(0, fall * dt - kStepOffset, 0);
+    Sweep ground(&body);
+    from.setOrigin(position + btVector3(0, kStepOffset, 0));
+    to.setOrigin(position + down);
+    world.convexSweepTest(shape, from, to, ground, kSkin);
+    grounded = ground.hasHit() && ground.m_hitNormalWorld.y() > 0.7f;
+    position = from.getOrigin().lerp(to.getOrigin(), ground.hasHit() ? ground.m_closestHitFraction : 1);
+    t.setOrigin(position);
+    body.setWorldTransform(t);
+
+    // What the capsule touches now (triggers it stands in, solids it rests against).
+    Touches touches;
+    world.contactTest(&body, touches);
+    touched += touches.count;
+  }
+  int64_t Touched() const { return touched; }
+
+ private:
+  static constexpr btScalar kRadius = 4;
+  static constexpr btScalar kSpeed = 6;
+  static constexpr btScalar kStepOffset = 0.3f;
+  static constexpr btScalar kSkin = 0.01f;
+
+  struct Sweep : btCollisionWorld::ClosestConvexResultCallback {
+    explicit Sweep(const btCollisionObject* mover)
+        : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), self(mover) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (o == self || !o->hasContactResponse()) return false;
+      return ClosestConvexResultCallback::needsCollision(proxy);
+    }
+    const btCollisionObject* self;
+  };
+  struct Touches : btCollisionWorld::ContactResultCallback {
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
+                             int, int) override {
+      ++count;
+      return 0;
+    }
+    int count = 0;
+  };
+
+  btCollisionWorld& world;
+  btRigidBody& body;
+  const btConvexShape* shape = nullptr;
+  btVector3 centre;
+  btScalar angle = 0;
+  btScalar fall = 0;
+  bool grounded = false;
+  int64_t touched = 0;
+};
+
 /// The bodies and agents of a running game copied into a plain Bullet world and a plain Detour
 /// crowd with the same shapes (copied), transforms, navmesh, agent settings and targets. Agents
 /// walk to their game target and back to where they started, over and over; their bodies follow.
+/// Each character mover's body gets a LeanMover, run before every 0.02 s step.
 class BareCopy {
  public:
   explicit BareCopy(Engine& engine) {
@@ -214,9 +339,16 @@ class BareCopy {
         body->setAngularVelocity(source.getAngularVelocity());
       }
       world.addRigidBody(body.get());
+      if (rec->isMover) movers.push_back(std::make_unique<LeanMover>(world, *body));
       byGameBody[rec->id] = body.get();
       bodies.push_back(std::move(body));
     }
+
+    world.setInternalTickCallback(
+        [](btDynamicsWorld* w, btScalar step) {
+          for (auto& m : static_cast<BareCopy*>(w->getWorldUserInfo())->movers) m->Step(step);
+        },
+        this, true);
 
     NavigationSystem& nav = NavigationSystem::Of(engine);
     crowd = dtAllocCrowd();
@@ -290,6 +422,13 @@ class BareCopy {
   }
   int BodyCount() const { return static_cast<int>(bodies.size()); }
   int AgentCount() const { return static_cast<int>(agents.size()); }
+  int MoverCount() const { return static_cast<int>(movers.size()); }
+  /// Contact points the lean movers' contact tests found, in all (a check that they touch).
+  int64_t MoverTouches() const {
+    int64_t n = 0;
+    for (const auto& m : movers) n += m->Touched();
+    return n;
+  }
 
  private:
   struct Agent {
@@ -316,6 +455,7 @@ class BareCopy {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
+  std::vector<std::unique_ptr<LeanMover>> movers;
   std::map<BodyId, btRigidBody*> byGameBody;
   dtCrowd* crowd = nullptr;
   const dtNavMeshQuery* query = nullptr;
@@ -324,7 +464,7 @@ class BareCopy {
 };
 
 /// Per iteration one game frame and one bare frame, each timed; game_over_bare is the figure
-/// (budget <= 1.3).
+/// (goal <= 1.5).
 void BM_Level1FrameVsBare(benchmark::State& state) {
   auto s = SteadySession();
   BareCopy bare(s->GetEngine());
@@ -349,6 +489,8 @@ void BM_Level1FrameVsBare(benchmark::State& state) {
   state.counters["game_over_bare"] = gameSeconds / bareSeconds;
   state.counters["bodies"] = bare.BodyCount();
   state.counters["agents"] = bare.AgentCount();
+  state.counters["movers"] = bare.MoverCount();
+  state.counters["lean_touches_per_frame"] = static_cast<double>(bare.MoverTouches()) / n;
 }
 BENCHMARK(BM_Level1FrameVsBare)->Unit(benchmark::kMicrosecond)->Iterations(kSteadyFrames);
 

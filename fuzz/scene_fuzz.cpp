@@ -10,18 +10,12 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "game/GameComponents.h"
-#include "platform/animation/AnimationSystem.h"
+#include "game/GameSystems.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneFile.h"
-#include "platform/input/InputSystem.h"
-#include "platform/input/Joystick.h"
-#include "platform/navigation/NavigationSystem.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/sdk/AdSettings.h"
-#include "platform/sdk/HouseAdNetwork.h"
-#include "platform/ui/UiSystem.h"
 
 namespace {
 // The engine the game runs scene files with (no data directory: no store, no analytics).
@@ -34,13 +28,7 @@ std::unique_ptr<Engine> GameEngine() {
   engine->assets.root = BRICKYARD_ASSETS_DIR;
   engine->runSeed = 1;
   engine->random.InitState(1);
-  InputSystem::Of(*engine);
-  Joystick::Of(*engine);
-  UiSystem::Of(*engine);
-  engine->AddSystem(std::make_unique<PhysicsWorld>());
-  NavigationSystem::Of(*engine);
-  AnimationSystem::Of(*engine);
-  engine->AddSystem<AdMediation>(std::make_unique<HouseAdNetwork>(ads));
+  AddGameSystems(*engine, ads);
   return engine;
 }
 

@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "game/autopilot/Autopilot.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/building/BuildingComponents.h"
 #include "game/characters/CharactersComponents.h"
@@ -19,6 +20,7 @@ void RegisterGameComponents(ComponentRegistry& r) {
   RegisterBricksComponents(r);
   RegisterBuildingComponents(r);
   RegisterCharactersComponents(r);
+  r.Register<Autopilot>();  // stands in for the player when a run is played automatically
   RegisterMatchComponents(r);
   RegisterServicesComponents(r);
 }

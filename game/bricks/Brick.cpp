@@ -2,8 +2,7 @@
 
 #include "game/bricks/ColorsController.h"
 #include "game/bricks/PlayerInventory.h"
-#include "game/characters/EnemyController.h"
-#include "game/characters/PlayerController.h"
+#include "game/state/CharacterState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collider.h"
@@ -50,8 +49,8 @@ PlayerInventory* Brick::Taker(GameObject& other) const {
   if (!character) return nullptr;
   // A knocked-down character takes nothing, nor one that has dropped out: its stack would vanish
   // with it.
-  if (PlayerController* p = other.GetComponent<PlayerController>(); p && (p->isFail || p->isLose)) return nullptr;
-  if (EnemyController* e = other.GetComponent<EnemyController>(); e && (e->isFail || e->isLose)) return nullptr;
+  if (CharacterState* state = other.GetComponent<CharacterState>(); state && (state->isFail || state->isLose))
+    return nullptr;
   return character;
 }
 

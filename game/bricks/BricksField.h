@@ -6,6 +6,7 @@
 #include "game/bricks/ColorsInformation.h"
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
+#include "platform/core/InstanceSlot.h"
 #include "platform/core/Material.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Template.h"
@@ -38,7 +39,7 @@ class BricksField : public Component {
   BY_COMPONENT("BricksField")
 
  public:
-  static inline Ref<BricksField> Instance;
+  static inline InstanceSlot<BricksField> Instance;
 
   std::shared_ptr<ColorsInformation> _colorsInformation;  ///< first four materials = field colours
   Vector2 _size;                             ///< extent along local x and z [units]; made even by Init

@@ -6,6 +6,7 @@
 #include "game/bricks/ColorsInformation.h"
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
+#include "platform/core/InstanceSlot.h"
 #include "platform/core/Material.h"
 #include "platform/core/Reflection.h"
 
@@ -16,7 +17,7 @@ class ColorsController : public Component {
   BY_COMPONENT("ColorsController")
 
  public:
-  static inline Ref<ColorsController> Instance;
+  static inline InstanceSlot<ColorsController> Instance;
 
   std::shared_ptr<ColorsInformation> _colorsInformation;  ///< the palette asset
   int index = 0;                                          ///< next dealing position; only grows

@@ -4,9 +4,8 @@
 
 #include "game/bricks/BricksField.h"
 #include "game/bricks/ColorsController.h"
-#include "game/characters/EnemyController.h"
-#include "game/characters/PlayerController.h"
 #include "game/match/Scoreboard.h"
+#include "game/state/CharacterState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
@@ -50,6 +49,7 @@ void PlayerInventory::AddBrick(Brick* brick) {
   brick->transform->SetPosition(anchor->GetPosition() + Vector3(0.0f, kBrickHeight * n, 0.0f));
   brick->transform->SetLocalEulerAngles(Vector3::Zero());
   _bricks.emplace_back(brick);
+  ++tally.pickedUp;
 }
 
 Brick* PlayerInventory::RemoveBrick() {
@@ -85,16 +85,8 @@ void PlayerInventory::UpdateSlider() {
 }
 
 void PlayerInventory::Fail() {
-  if (PlayerController* player = GetComponent<PlayerController>()) {
-    // The player's own fall step, as PlayerController::Fail does it.
-    if (!player->isFail && !player->isDrop) {
-      if (player->_animator) player->_animator->SetTrigger("Fail");
-      player->isDrop = true;
-      player->isFail = true;
-    }
-  } else if (EnemyController* enemy = GetComponent<EnemyController>()) {
-    enemy->Fail();
-  }
+  if (CharacterState* state = GetComponent<CharacterState>()) state->Fail();
+  ++tally.knockDowns;
   // Dropped whether or not the character fell again (a guarded character still loses its stack).
   DropBricks(true);
 }
@@ -119,6 +111,7 @@ void PlayerInventory::DropBricks(bool settle) {
     if (settle) StartCoroutine(brick->DisablePhysics());
     brick->SetMaterial(neutral);
     if (field) brick->OnPickUp.Add(field, &BricksField::PickUpBrick);
+    ++tally.dropped;
   }
   _bricks.clear();
 }

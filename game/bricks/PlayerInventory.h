@@ -12,6 +12,14 @@
 
 class Scoreboard;
 
+/// What happened to one character in a level, counted for designers' sweeps; the game never reads it.
+struct CharacterTally {
+  int pickedUp = 0;    ///< bricks put on the stack
+  int dropped = 0;     ///< bricks lost from the stack (knocked down or out of the match)
+  int bumps = 0;       ///< collisions with another character
+  int knockDowns = 0;  ///< times this character was knocked down
+};
+
 /// Makes an object a character of the match: its colour (from its body material), its scoreboard
 /// slot, the stack of bricks on its back and its two score counters.
 class PlayerInventory : public Component {
@@ -25,6 +33,7 @@ class PlayerInventory : public Component {
   int playerId = 0;                      ///< scoreboard slot; 0 is the player's character
   int countBricks = 0;                   ///< bricks delivered this level; only grows
   int numBuildBlock = 0;                 ///< score towards the current round's target
+  CharacterTally tally;                  ///< counters only; not level data
 
   ::Color Color() const { return _color; }
 

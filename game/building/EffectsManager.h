@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/core/Component.h"
+#include "platform/core/InstanceSlot.h"
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Template.h"
@@ -13,7 +14,7 @@ class EffectsManager : public Component {
   BY_COMPONENT("EffectsManager")
 
  public:
-  static inline Ref<EffectsManager> Instance;
+  static inline InstanceSlot<EffectsManager> Instance;
 
   std::shared_ptr<Template> prefabFxHit;
   std::shared_ptr<Template> prefabFxExplosion;

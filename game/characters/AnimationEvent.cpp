@@ -1,7 +1,6 @@
 #include "game/characters/AnimationEvent.h"
 
-#include "game/characters/EnemyController.h"
-#include "game/characters/PlayerController.h"
+#include "game/state/CharacterState.h"
 #include "platform/core/GameObject.h"
 
 void AnimationEvent::Describe(TypeBuilder<AnimationEvent>& t) {
@@ -9,18 +8,11 @@ void AnimationEvent::Describe(TypeBuilder<AnimationEvent>& t) {
 }
 
 void AnimationEvent::GettingUp() {
-  if (PlayerController* player = gameObject->GetComponentInParent<PlayerController>()) {
-    player->GetUp();
-  } else if (EnemyController* enemy = gameObject->GetComponentInParent<EnemyController>()) {
-    enemy->GetUp();
-  }
+  if (CharacterState* state = gameObject->GetComponentInParent<CharacterState>()) state->GetUp();
 }
 
 void AnimationEvent::EnableMove() {
   // The sequence belongs to this (the model's) object, as the clip event that starts it does.
-  if (PlayerController* player = gameObject->GetComponentInParent<PlayerController>()) {
-    StartCoroutine(player->EnableMove());
-  } else if (EnemyController* enemy = gameObject->GetComponentInParent<EnemyController>()) {
-    StartCoroutine(enemy->EnableMove());
-  }
+  if (CharacterState* state = gameObject->GetComponentInParent<CharacterState>())
+    StartCoroutine(state->EnableMove());
 }

@@ -1,7 +1,6 @@
 #include "game/characters/CharactersComponents.h"
 
 #include "game/characters/AnimationEvent.h"
-#include "game/characters/Autopilot.h"
 #include "game/characters/EnemyController.h"
 #include "game/characters/ObstaclePosition.h"
 #include "game/characters/PlayerCollision.h"
@@ -16,5 +15,4 @@ void RegisterCharactersComponents(ComponentRegistry& r) {
   r.Register<ObstaclePosition>();
   r.Register<PlayerCollision>();
   r.Register<SmoothFollower>();
-  r.Register<Autopilot>();
 }

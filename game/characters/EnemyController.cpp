@@ -48,45 +48,26 @@ void EnemyController::ChooseTarget() {
   }
 }
 
-void EnemyController::Fail() {
-  if (isFail || isDrop) return;
-  if (Animator* a = _animator.Get()) a->SetTrigger("Fail");
-  isDrop = true;
-  isFail = true;
-}
-
-void EnemyController::GetUp() {
-  if (Animator* a = _animator.Get()) a->SetTrigger("GetUp");
-}
-
-Coroutine EnemyController::EnableMove() {
-  isFail = false;
-  co_await WaitForSeconds(kFallGuardTime);
-  isDrop = false;
-}
-
 void EnemyController::Wait() {
-  if (Animator* a = _animator.Get()) a->SetTrigger("Wait");
+  Trigger("Wait");
   isWait = true;
 }
 
 void EnemyController::Continue() {
   if (!isWait) return;
-  if (Animator* a = _animator.Get()) a->SetTrigger("Run");
+  Trigger("Run");
   isWait = false;
 }
 
 void EnemyController::Win() {
-  if (Animator* a = _animator.Get()) a->SetTrigger("Win");
-  isWin = true;
+  MarkWon();
   EffectsManager::Instance->SpawnWin(transform->GetPosition());
   // An opponent's win is the player's loss.
   StartCoroutine(UIManager::Instance->Lose());
 }
 
 void EnemyController::Lose() {
-  isLose = true;
-  if (Animator* a = _animator.Get()) a->SetTrigger("Lose");
+  MarkOut();
   if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->Lose();
   if (Camera* cam = Camera::Main(GetEngine())) transform->LookAt(cam->transform->GetPosition(), Vector3::Up());
   GetEngine().Destroy(gameObject, kRemoveDelay);

@@ -16,6 +16,8 @@ void PlayerCollision::Bump(GameObject& other) {
     EffectsManager::Instance->SpawnHit(transform->GetPosition());
   }
   PlayerInventory* theirs = other.GetComponent<PlayerInventory>();
+  // Each of the two characters hears the contact, so each counts it once.
+  if (theirs && own) ++own->tally.bumps;
   if (theirs && own && theirs->_bricks.size() < own->_bricks.size()) {
     theirs->Fail();
     EffectsManager::Instance->SpawnHit(transform->GetPosition());

@@ -60,33 +60,14 @@ bool PlayerController::Grounded() const {
   return world->CheckSphere(centre, _groundDistance, static_cast<uint32_t>(_groundMask));
 }
 
-void PlayerController::Fail() {
-  if (isFail || isDrop) return;
-  if (Animator* a = _animator.Get()) a->SetTrigger("Fail");
-  isDrop = true;
-  isFail = true;
-}
-
-void PlayerController::GetUp() {
-  if (Animator* a = _animator.Get()) a->SetTrigger("GetUp");
-}
-
-Coroutine PlayerController::EnableMove() {
-  isFail = false;
-  co_await WaitForSeconds(kFallGuardTime);
-  isDrop = false;
-}
-
 void PlayerController::Win() {
-  if (Animator* a = _animator.Get()) a->SetTrigger("Win");
-  isWin = true;
+  MarkWon();
   EffectsManager::Instance->SpawnWin(transform->GetPosition());
   StartCoroutine(UIManager::Instance->Win());
 }
 
 void PlayerController::Lose() {
-  isLose = true;
-  if (Animator* a = _animator.Get()) a->SetTrigger("Lose");
+  MarkOut();
   if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->Lose();
 }
 

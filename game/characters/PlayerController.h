@@ -1,7 +1,5 @@
 #pragma once
-#include "platform/animation/Animator.h"
-#include "platform/core/Component.h"
-#include "platform/core/Coroutine.h"
+#include "game/state/CharacterState.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Vector3.h"
@@ -9,9 +7,9 @@
 class CharacterMover;
 
 /// Moves the player's own character: every physics step it reads the joystick in world axes,
-/// moves with the character mover, faces its motion, drives "Speed" and applies gravity. It also
-/// holds the character's states: knocked down, out, winner.
-class PlayerController : public Component {
+/// moves with the character mover, faces its motion, drives "Speed" and applies gravity. Its
+/// states (knocked down, out, winner) are the shared CharacterState.
+class PlayerController : public CharacterState {
   BY_COMPONENT("PlayerController")
 
  public:
@@ -20,31 +18,19 @@ class PlayerController : public Component {
   Ref<Transform> _groundCheck;        ///< centre of the ground probe, at the feet
   float _groundDistance = 0.4f;       ///< ground probe radius [units]
   int _groundMask = 1 << Layers::Ground;  ///< layers that count as ground (bit mask)
-  Ref<Animator> _animator;
   Ref<CharacterMover> _controller;    ///< looked up before the first frame
   Vector3 _gravityVelocity;           ///< accumulated fall velocity (applied per step as is)
-  bool isFail = false;                ///< knocked down: no movement
-  bool isLose = false;                ///< out of the game: no movement
-  bool isWin = false;                 ///< has won: no movement
-  bool isDrop = false;                ///< fall guard: cannot be knocked down while set
 
   void Start() override;
   void FixedUpdate() override;
 
   /// Looks the character mover up (as before the first frame).
   void Init();
-  /// Knocks the character down; ignored while isFail or isDrop is set.
-  void Fail();
-  /// Sets the trigger "GetUp".
-  void GetUp();
-  /// isFail cleared at once, isDrop 1 s later.
-  Coroutine EnableMove();
-  /// The player is the last character left.
-  void Win();
-  /// The player drops out.
-  void Lose();
+  /// The player is the last character left: the win effect and the win screen.
+  void Win() override;
+  /// The player drops out: off the scoreboard, its stack scattered.
+  void Lose() override;
 
-  static constexpr float kFallGuardTime = 1.0f;  ///< [s]
   static constexpr float kGroundedFallSpeed = -2.0f;  ///< [units per step]
 
   static void Describe(TypeBuilder<PlayerController>& t);

@@ -3,12 +3,12 @@
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/AnimationObject.h"
 #include "game/building/Build.h"
-#include "game/characters/EnemyController.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/Scoreboard.h"
 #include "game/match/UIManager.h"
 #include "game/persistence/Data_LoaderController.h"
 #include "game/services/AnalyticsManager.h"
+#include "game/state/CharacterState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Mathf.h"
 
@@ -90,7 +90,7 @@ void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
   if (isFirstPlayer) {
     for (const auto& r : players)
       if (PlayerInventory* p = r.Get())
-        if (auto* enemy = p->gameObject->GetComponent<EnemyController>()) enemy->Continue();
+        if (auto* state = p->gameObject->GetComponent<CharacterState>()) state->Continue();
     countEndPlayer = 1;
     UIManager::Instance->NextRound();
     PlayerInventory* loser = ChooseLoser();
@@ -108,12 +108,8 @@ void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
           b->AutoBuild(Scoreboard::Instance->countBlocksInRound - p->numBuildBlock, p);
     }
     dropouts.push_back(loser->playerId);
-    bool playerDropped = false;
-    if (auto* pc = loser->gameObject->GetComponent<PlayerController>()) {
-      pc->Lose();
-      playerDropped = true;
-    }
-    if (auto* ec = loser->gameObject->GetComponent<EnemyController>()) ec->Lose();
+    const bool playerDropped = loser->gameObject->GetComponent<PlayerController>() != nullptr;
+    if (auto* state = loser->gameObject->GetComponent<CharacterState>()) state->Lose();
     std::erase_if(players, [loser](const Ref<PlayerInventory>& r) { return r.Get() == loser || !r; });
     if (players.size() <= 1 || playerDropped) matchOver = true;
     if (players.size() == 1) {
@@ -128,8 +124,7 @@ void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
       }, true, this);
       tw.DelayedCall(0.25f, [last] {
         if (!last) return;
-        if (auto* pc = last->gameObject->GetComponent<PlayerController>()) pc->Win();
-        if (auto* ec = last->gameObject->GetComponent<EnemyController>()) ec->Win();
+        if (auto* state = last->gameObject->GetComponent<CharacterState>()) state->Win();
       }, true, this);
     } else if (playerDropped && players.size() >= 2) {
       // The player is out with two or more opponents left: no round can end any more, so the
@@ -142,7 +137,7 @@ void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
   countEndPlayer += 1;
   for (const auto& r : players)
     if (PlayerInventory* p = r.Get(); p && p->playerId == idPlayer)
-      if (auto* ec = p->gameObject->GetComponent<EnemyController>()) ec->Wait();
+      if (auto* state = p->gameObject->GetComponent<CharacterState>()) state->Wait();
   if (static_cast<int>(players.size()) - 1 >= countEndPlayer) return;
   PlayerInventory* loser = ChooseLoser();
   if (!loser) return;

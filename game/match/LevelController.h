@@ -6,6 +6,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Coroutine.h"
+#include "platform/core/InstanceSlot.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Template.h"
 #include "platform/core/Vector3.h"
@@ -19,7 +20,7 @@ class LevelController : public Component {
   BY_COMPONENT("LevelController")
 
  public:
-  static inline Ref<LevelController> Instance;
+  static inline InstanceSlot<LevelController> Instance;
 
   std::vector<Platform> platforms;
   std::vector<std::shared_ptr<Template>> prefabBuilds;

@@ -5,6 +5,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Coroutine.h"
 #include "platform/core/EventSlot.h"
+#include "platform/core/InstanceSlot.h"
 #include "platform/core/Reflection.h"
 
 class Text;
@@ -17,7 +18,7 @@ class Scoreboard : public Component {
   BY_COMPONENT("Scoreboard")
 
  public:
-  static inline Ref<Scoreboard> Instance;
+  static inline InstanceSlot<Scoreboard> Instance;
 
   std::vector<Ref<GameObject>> playerScores;      ///< one panel per slot
   std::vector<Ref<GameObject>> podiumTransforms;  ///< podium anchors by placement (0 = first)

@@ -4,6 +4,7 @@
 #include "game/match/TouchController.h"
 #include "platform/core/Component.h"
 #include "platform/core/Coroutine.h"
+#include "platform/core/InstanceSlot.h"
 #include "platform/core/Reflection.h"
 
 class Text;
@@ -14,7 +15,7 @@ class UIManager : public Component {
   BY_COMPONENT("UIManager")
 
  public:
-  static inline Ref<UIManager> Instance;
+  static inline InstanceSlot<UIManager> Instance;
 
   std::unique_ptr<TouchController> touchController;
   Ref<Text> round;

@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/EventSlot.h"
+#include "platform/core/InstanceSlot.h"
 #include "platform/core/Reflection.h"
 
 class AdMediation;
@@ -20,7 +21,7 @@ class AdsManager : public Component {
 
  public:
   /// The live manager.
-  static inline Ref<AdsManager> Instance;
+  static inline InstanceSlot<AdsManager> Instance;
   /// A rewarded advertisement closed or failed to display.
   static inline EventSlot<> onRewardBasedVideoClosed;
   /// A rewarded advertisement granted its reward.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/InstanceSlot.h"
 #include "platform/core/Reflection.h"
 #include "platform/sdk/AnalyticsParams.h"
 #include "platform/sdk/ProgressionAnalytics.h"
@@ -19,7 +20,7 @@ class AnalyticsManager : public Component {
 
  public:
   /// The live manager.
-  static inline Ref<AnalyticsManager> Instance;
+  static inline InstanceSlot<AnalyticsManager> Instance;
 
   void Awake() override;
 

@@ -97,13 +97,18 @@ bool Animator::TakeTransition(bool clipEnded) {
   const std::string& here = CurrentStateName();
   for (const auto& t : bound->transitions) {
     if (t.onEnd != clipEnded) continue;
-    int to = bound->FindState(t.to);
-    if (to < 0) continue;
-    bool matches = false;
-    for (const auto& f : t.from)
-      if (f == here || (f == "Any" && to != current)) matches = true;
-    if (!matches) continue;
+    // The cheap checks first: most transitions leave other states or wait for a trigger.
+    bool fromHere = false;
+    bool fromAny = false;
+    for (const auto& f : t.from) {
+      if (f == here) fromHere = true;
+      else if (f == "Any") fromAny = true;
+    }
+    if (!fromHere && !fromAny) continue;
     if (!t.trigger.empty() && !IsTriggerSet(t.trigger)) continue;
+    const int to = bound->FindState(t.to);
+    if (to < 0) continue;
+    if (!fromHere && to == current) continue;  // "Any" never re-enters the current state
     if (!ConditionsHold(t)) continue;
     if (!t.trigger.empty()) triggers.erase(t.trigger);
     Enter(to);

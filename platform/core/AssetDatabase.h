@@ -37,7 +37,6 @@ class AssetDatabase {
 
   /// Adds an asset made in code under a path, so fields naming that path find it.
   void Put(const std::string& path, std::shared_ptr<void> asset) { cache[path] = std::move(asset); }
-  void ClearCache() { cache.clear(); }
 
  private:
   std::map<std::string, std::shared_ptr<void>> cache;

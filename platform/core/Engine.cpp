@@ -498,12 +498,7 @@ GameObject* Engine::FindByName(const std::string& name) const {
   return nullptr;
 }
 
-void Engine::RegisterScene(const std::string& name, const std::string& file) { sceneFiles[name] = file; }
-
-std::string Engine::ScenePath(const std::string& name) const {
-  auto it = sceneFiles.find(name);
-  return it != sceneFiles.end() ? it->second : "scenes/" + name + ".scene.json";
-}
+std::string Engine::ScenePath(const std::string& name) const { return "scenes/" + name + ".scene.json"; }
 
 void Engine::LoadScene(const std::string& name) {
   requestedScene = name;

@@ -113,8 +113,7 @@ class Engine {
   GameObject* FindByName(const std::string& name) const;
 
   // --- scenes -------------------------------------------------------------------------------
-  /// Maps a scene name to its file (default: <assets>/scenes/<name>.scene.json).
-  void RegisterScene(const std::string& name, const std::string& file);
+  /// The file of a scene name: <assets>/scenes/<name>.scene.json.
   std::string ScenePath(const std::string& name) const;
   /// Replaces the running scene at the end of this frame (persistent objects survive).
   void LoadScene(const std::string& name);
@@ -210,7 +209,6 @@ class Engine {
   std::vector<Ref<Component>> spareStart, spareWake, spareComponentDestroy;
   std::vector<Ref<GameObject>> spareDestroy;
   std::vector<GameObject*> spareSubtree;
-  std::map<std::string, std::string> sceneFiles;
   std::string activeScene;
   std::string sceneSettings = "{}";
   std::string requestedScene;

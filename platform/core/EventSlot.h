@@ -4,11 +4,16 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+#include "platform/core/Object.h"
 
 /// Multicast list of callbacks. Raising it with no listener does nothing. Listeners added while it
 /// is being raised are first called by the next raise; listeners removed while it is being raised
-/// are not called again, even later in the same raise.
+/// are not called again, even later in the same raise. A method added on an engine object (a part,
+/// a game object) watches that object's lifetime: once it is destroyed it is never called again,
+/// whether or not it removed itself.
 template <class... Args>
 class EventSlot {
   // A member pointer's bytes identify the method (two-word pointers on the Itanium ABI).
@@ -23,7 +28,13 @@ class EventSlot {
   /// Adds `method` on `owner`; removed again with Remove(owner, method).
   template <class T>
   uint64_t Add(T* owner, void (T::*method)(Args...)) {
-    return AddKeyed(owner, MethodKey(method), [owner, method](Args... a) { (owner->*method)(a...); });
+    const uint64_t id =
+        AddKeyed(owner, MethodKey(method), [owner, method](Args... a) { (owner->*method)(a...); });
+    if constexpr (std::is_base_of_v<Object, T>) {
+      entries.back().life = static_cast<const Object*>(owner)->Token();
+      entries.back().watched = true;
+    }
+    return id;
   }
 
   void Remove(uint64_t id) {
@@ -32,12 +43,13 @@ class EventSlot {
     Compact();
   }
 
-  /// Removes one registration of `method` on `owner` (the most recent), as a delegate removal would.
+  /// Removes one registration of `method` on `owner`, the most recent: one Remove undoes one Add,
+  /// and a method added twice is still called once after a single Remove.
   template <class T>
   void Remove(T* owner, void (T::*method)(Args...)) {
     MethodId key = MethodKey(method);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      if (it->live && it->owner == owner && it->method == key) {
+      if (Live(*it) && it->owner == owner && it->method == key) {
         it->live = false;
         break;
       }
@@ -52,18 +64,18 @@ class EventSlot {
 
   bool HasListeners() const {
     for (auto& e : entries)
-      if (e.live) return true;
+      if (Live(e)) return true;
     return false;
   }
   int ListenerCount() const {
     int n = 0;
-    for (auto& e : entries) n += e.live ? 1 : 0;
+    for (auto& e : entries) n += Live(e) ? 1 : 0;
     return n;
   }
   template <class T>
   bool Contains(T* owner, void (T::*method)(Args...)) const {
     for (auto& e : entries)
-      if (e.live && e.owner == owner && e.method == MethodKey(method)) return true;
+      if (Live(e) && e.owner == owner && e.method == MethodKey(method)) return true;
     return false;
   }
 
@@ -71,7 +83,7 @@ class EventSlot {
     ++depth;
     size_t n = entries.size();
     for (size_t i = 0; i < n; ++i) {
-      if (!entries[i].live) continue;
+      if (!Live(entries[i])) continue;
       std::shared_ptr<Handler> h = entries[i].handler;  // the vector may grow during the call
       (*h)(args...);
     }
@@ -87,7 +99,11 @@ class EventSlot {
     MethodId method;
     std::shared_ptr<Handler> handler;
     bool live;
+    bool watched = false;         ///< the owner is an engine object whose lifetime `life` tracks
+    std::weak_ptr<Object*> life;  ///< expires when the owner is destroyed
   };
+
+  static bool Live(const Entry& e) { return e.live && !(e.watched && e.life.expired()); }
 
   template <class M>
   static MethodId MethodKey(M method) {
@@ -103,7 +119,7 @@ class EventSlot {
   }
   void Compact() {
     if (depth > 0) return;
-    std::erase_if(entries, [](const Entry& e) { return !e.live; });
+    std::erase_if(entries, [](const Entry& e) { return !Live(e); });
   }
 
   std::vector<Entry> entries;

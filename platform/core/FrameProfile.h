@@ -12,6 +12,4 @@ struct FrameProfile {
   uint64_t physicsNs = 0;     ///< physics systems' steps: collider sync, Bullet, contact delivery
   uint64_t navigationNs = 0;  ///< navigation systems' frames: rebuild checks, crowd update
   uint64_t frames = 0;
-
-  uint64_t TotalNs() const { return logicNs + physicsNs + navigationNs; }
 };

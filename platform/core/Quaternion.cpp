@@ -109,8 +109,3 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
   return d > 0.999999f ? 0.0f : 2.0f * std::acos(d) * Mathf::Rad2Deg;
 }
 
-Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegrees) {
-  float angle = Angle(from, to);
-  if (angle <= maxDegrees || angle == 0.0f) return to;
-  return Slerp(from, to, maxDegrees / angle);
-}

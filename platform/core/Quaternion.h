@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/core/Vector3.h"
 
-/// Unit quaternion rotation. Euler angles are in degrees and follow the engine convention:
-/// rotation about z first, then x, then y (so q = qy * qx * qz). Euler (90, -90, 0) turns an
+/// Unit quaternion rotation. Euler angles are in degrees and apply about z first, then x, then y
+/// (so q = qy * qx * qz), the order scene files and the game's angles are written in. Euler (90, -90, 0) turns an
 /// object's up axis to -x; (90, 0, 0) turns it to +z.
 struct Quaternion {
   float x = 0, y = 0, z = 0, w = 1;
@@ -22,8 +22,6 @@ struct Quaternion {
   /// Angle between two rotations [degrees].
   static float Angle(Quaternion a, Quaternion b);
   static float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-  /// Rotates `from` towards `to` by at most `maxDegrees`.
-  static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegrees);
 
   /// Euler angles in degrees, each in [0, 360).
   Vector3 EulerAngles() const;

@@ -12,7 +12,4 @@ struct Time {
   double fixedTime = 0;         ///< game time at the current physics step [s]
   int64_t frameCount = 0;       ///< frames run so far
   bool inFixedStep = false;     ///< true while physics-step hooks run
-
-  /// Seconds since the application started (unscaled).
-  double RealtimeSinceStartup() const { return unscaledTime; }
 };

@@ -69,12 +69,6 @@ Transform* Transform::GetChild(int index) const {
   return children[static_cast<size_t>(index)];
 }
 
-int Transform::GetSiblingIndex() const {
-  if (!parent) return 0;
-  auto it = std::find(parent->children.begin(), parent->children.end(), this);
-  return static_cast<int>(it - parent->children.begin());
-}
-
 Transform* Transform::Find(std::string_view name) const {
   size_t slash = name.find('/');
   std::string_view head = name.substr(0, slash);

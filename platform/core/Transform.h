@@ -8,8 +8,8 @@
 #include "platform/core/Vector3.h"
 
 /// Position, rotation and scale of an object, local to its parent; every object has exactly one.
-/// World values compose parent TRS (scale is applied per axis, so a rotated non-uniformly scaled
-/// parent shears children the way engines conventionally approximate: lossy scale).
+/// World values compose parent TRS. Scale is applied per axis, so under a rotated, non-uniformly
+/// scaled parent a child's world scale is an approximation (`GetLossyScale`): the shear is dropped.
 class Transform final : public Component {
   BY_COMPONENT("Transform")
 
@@ -38,7 +38,6 @@ class Transform final : public Component {
 
   Vector3 TransformPoint(Vector3 local) const;
   Vector3 InverseTransformPoint(Vector3 world) const;
-  Vector3 TransformDirection(Vector3 local) const { return GetRotation() * local; }
 
   /// Turns the forward axis towards `target` (world), keeping `up` as the up hint.
   void LookAt(Vector3 target, Vector3 up = Vector3::Up());
@@ -51,7 +50,6 @@ class Transform final : public Component {
   /// Child by index; nullptr when out of range.
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& Children() const { return children; }
-  int GetSiblingIndex() const;
   /// Direct child with this object name; nullptr if none. A '/' separated path searches deeper.
   Transform* Find(std::string_view name) const;
   bool IsChildOf(const Transform* ancestor) const;

@@ -104,25 +104,9 @@ void Tweener::Kill(uint64_t handle) {
     if (t.handle == handle) t.dead = true;
 }
 
-int Tweener::KillTarget(const Transform* target) {
-  int n = 0;
-  for (auto& t : tweens)
-    if (!t.dead && t.hasTarget && t.target.Get() == target) {
-      t.dead = true;
-      ++n;
-    }
-  return n;
-}
-
 void Tweener::Clear() {
   for (auto& t : tweens) t.dead = true;
   if (ticking == 0) tweens.clear();
-}
-
-bool Tweener::IsActive(uint64_t handle) const {
-  for (auto& t : tweens)
-    if (t.handle == handle) return !t.dead;
-  return false;
 }
 
 int Tweener::Count() const {

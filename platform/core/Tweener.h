@@ -43,10 +43,7 @@ class Tweener {
   /// Ends every tween with this id without completion calls; returns how many.
   int Kill(const std::string& id);
   void Kill(uint64_t handle);
-  /// Ends every tween on this transform.
-  int KillTarget(const Transform* target);
   void Clear();
-  bool IsActive(uint64_t handle) const;
   int Count() const;
 
   /// Marks the start of a frame: tweens made from here on wait for the next one. Called by the

@@ -15,13 +15,7 @@ bool InputSystem::IsKeyHeld(Key k) const { return std::find(keysHeld.begin(), ke
 
 void InputSystem::Deliver() {
   delivering.swap(queued);
-  for (const PointerEvent& e : delivering) {
-    int d = static_cast<int>(e.device);
-    position[d] = e.position;
-    if (e.phase == PointerPhase::Down) down[d] = true;
-    if (e.phase == PointerPhase::Up) down[d] = false;
-    pointer.Raise(e);
-  }
+  for (const PointerEvent& e : delivering) pointer.Raise(e);
   delivering.clear();
   std::vector<Key> keys;
   keys.swap(keysQueued);

@@ -48,10 +48,6 @@ class InputSystem : public EngineSystem {
   /// Unscaled time of the current delivery [s].
   double Now() const { return now; }
 
-  /// Current pointer state, per device.
-  bool IsPointerDown(PointerDevice d) const { return down[static_cast<int>(d)]; }
-  Vector2 PointerPosition(PointerDevice d) const { return position[static_cast<int>(d)]; }
-
   /// Delivers everything queued so far (the engine calls it each frame; tests may call it).
   void Deliver();
   void BeginFrame(Engine& engine) override;
@@ -65,6 +61,4 @@ class InputSystem : public EngineSystem {
   std::vector<Key> keysQueued;
   std::vector<Key> keysHeld;
   double now = 0;
-  bool down[2] = {false, false};
-  Vector2 position[2];
 };

@@ -39,7 +39,6 @@ class NavCrowd {
   /// Walks `mesh` from now on (nullptr: none). The mesh must outlive the crowd or be detached; when it
   /// is rebuilt the crowd notices on its next call and places every agent on the new mesh.
   void SetNavMesh(NavMesh* mesh);
-  NavMesh* GetNavMesh() const { return navMesh; }
 
   /// Adds an agent at the nearest mesh point to `position`. Returns 0 (and logs an error) for
   /// non-finite input or a full crowd.

@@ -28,7 +28,6 @@ class NavMeshGeometry {
   void AddObstacleTriangles(const std::vector<Vector3>& vertices, const std::vector<int>& indices);
 
   void Clear();
-  bool HasWalkable() const { return !walkableIndices.empty(); }
 
   /// Walkable triangle soup (three indices per triangle into walkableVertices).
   std::vector<Vector3> walkableVertices;

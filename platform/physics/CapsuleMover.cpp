@@ -72,6 +72,9 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* probe;
   float inflation;
   std::vector<TouchPair>& out;
+  // What PenetrationCallback finds at the same place: the solids it tests are those tested here.
+  float deepest = 0;
+  btVector3 normal{0, 0, 0};
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const BodyRec* rec = PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
@@ -79,9 +82,13 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
-    if (cp.getDistance() > 0) return 0;
     const bool probeFirst = w0->getCollisionObject() == probe;
     const BodyRec* other = PhysicsWorld::Impl::RecOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject());
+    if (other && cp.getDistance() < deepest && impl.MoverBlockedBy(self, *other)) {
+      deepest = cp.getDistance();
+      normal = probeFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    }
+    if (cp.getDistance() > 0) return 0;
     if (!other) return 0;
     const btVector3 towardsMover = probeFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
     const btVector3 point = probeFirst ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
@@ -101,6 +108,13 @@ struct CapsuleMover::Shapes {
   btCapsuleShape probe;  ///< touch probe and overlap test: radius + contact offset
   btCollisionObject probeObject;
   float probeInflation = 0;
+  // The deepest overlap with solids found by the last touch test (CollectTouches), at that
+  // centre, while the world's edit count is still `overlapEdits`: the next Move starts there.
+  bool overlapKnown = false;
+  uint64_t overlapEdits = 0;
+  btVector3 overlapCentre{0, 0, 0};
+  float overlapDeepest = 0;
+  btVector3 overlapNormal{0, 0, 0};
 };
 
 struct CapsuleMover::Hit {
@@ -324,12 +338,22 @@ Vector3 CapsuleMover::Depenetrate(Vector3 c) const {
   // The full capsule (the probe less its inflation) must not overlap anything solid.
   const float inflation = shapes->probeInflation;
   for (int iter = 0; iter < 4; ++iter) {
-    shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c)));
-    PenetrationCallback cb(impl, *self, &shapes->probeObject);
-    impl.world.contactTest(&shapes->probeObject, cb);
-    const float overlap = -(cb.deepest + inflation);
+    float deepest = 0;
+    btVector3 normal(0, 0, 0);
+    if (iter == 0 && shapes->overlapKnown && shapes->overlapEdits == impl.worldEdits && shapes->overlapCentre == ToBt(c)) {
+      // Nothing moved since the touch test after the last step, made from here.
+      deepest = shapes->overlapDeepest;
+      normal = shapes->overlapNormal;
+    } else {
+      shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c)));
+      PenetrationCallback cb(impl, *self, &shapes->probeObject);
+      impl.world.contactTest(&shapes->probeObject, cb);
+      deepest = cb.deepest;
+      normal = cb.normal;
+    }
+    const float overlap = -(deepest + inflation);
     if (!(overlap > kPenetrationSlop)) break;
-    c += FromBt(cb.normal) * overlap;
+    c += FromBt(normal) * overlap;
   }
   return c;
 }
@@ -414,7 +438,13 @@ void CapsuleMover::CollectTouches(std::vector<TouchPair>& out) const {
   PhysicsWorld::Impl& impl = world->GetImpl();
   const BodyRec* self = impl.Get(body);
   if (!self || !self->inWorld) return;
-  shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(position + settings.center)));
+  const btVector3 centre = ToBt(position + settings.center);
+  shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
   TouchCallback cb(impl, *self, &shapes->probeObject, shapes->probeInflation, out);
   impl.world.contactTest(&shapes->probeObject, cb);
+  shapes->overlapKnown = true;
+  shapes->overlapEdits = impl.worldEdits;
+  shapes->overlapCentre = centre;
+  shapes->overlapDeepest = cb.deepest;
+  shapes->overlapNormal = cb.normal;
 }

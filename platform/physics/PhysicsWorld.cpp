@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -194,6 +195,9 @@ bool PhysicsWorld::Impl::BroadphasePairAllowed(const BodyRec& a, const BodyRec& 
     // Movers find their own touches; Bullet only needs them to push dynamic solids.
     const BodyRec& other = a.isMover ? b : a;
     if (other.isMover || other.motion != BodyMotion::Dynamic || other.trigger) return false;
+  } else if (a.motion != BodyMotion::Dynamic && b.motion != BodyMotion::Dynamic &&
+             !restingContacts.Collides(a.layer, b.layer)) {
+    return false;
   }
   return EventPairAllowed(a, b);
 }
@@ -284,6 +288,7 @@ void PhysicsWorld::Impl::Destroy(BodyId id) {
 
 void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
   if (rec.inWorld || rec.addQueued) return;
+  ++worldEdits;
   if (rec.IsStaticLike() && !rec.trigger) ++staticSolidVersion;
   btRigidBody* b = rec.body.get();
   if (rec.motion == BodyMotion::Dynamic) {
@@ -299,6 +304,7 @@ void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
 
 void PhysicsWorld::Impl::FlushAdds() {
   if (queuedAdds.empty()) return;
+  ++worldEdits;
   std::vector<BodyId>& ids = flushingAdds;
   ids.clear();
   ids.swap(queuedAdds);
@@ -337,6 +343,7 @@ void PhysicsWorld::Impl::FlushAdds() {
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& rec) {
+  ++worldEdits;
   if ((rec.inWorld || rec.addQueued) && rec.IsStaticLike() && !rec.trigger) ++staticSolidVersion;
   rec.addQueued = false;
   if (!rec.inWorld) return;
@@ -369,6 +376,7 @@ void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternio
     Log::Error("Physics: pose ignored: position or rotation is not finite");
     return;
   }
+  ++worldEdits;
   btRigidBody& b = *rec.body;
   const btTransform t = BodyTransform(rec, position, rotation);
   b.setWorldTransform(t);
@@ -412,7 +420,15 @@ void PhysicsWorld::Impl::ForgetPairsOf(BodyId id) {
 void PhysicsWorld::Impl::Step(float dt) {
   events.clear();
   ++stepCount;
+  ApplyQueuedChanges();
+  WakeMovedBodies(dt);
+  ApplyForces();
+  Simulate(dt);
+  GatherTouches();
+  RaiseEntryEvents();
+}
 
+void PhysicsWorld::Impl::ApplyQueuedChanges() {
   if (layersChanged) {
     // Pairs were filtered with the old matrix: rebuild them.
     layersChanged = false;
@@ -447,7 +463,9 @@ void PhysicsWorld::Impl::Step(float dt) {
   }
   queuedChanges.clear();
   FlushAdds();
+}
 
+void PhysicsWorld::Impl::WakeMovedBodies(float dt) {
   // Static and kinematic bodies are awake only in steps in which they move.
   std::vector<BodyId>& stillAwake = stillAwakeScratch;
   stillAwake.clear();
@@ -489,7 +507,9 @@ void PhysicsWorld::Impl::Step(float dt) {
     if (rec->inWorld && rec->motion != BodyMotion::Dynamic) b.forceActivationState(ISLAND_SLEEPING);
   }
   awakeKinematic.swap(stillAwake);
+}
 
+void PhysicsWorld::Impl::ApplyForces() {
   // Forces gathered since the last step.
   std::sort(forced.begin(), forced.end());
   for (BodyId id : forced) {
@@ -505,14 +525,19 @@ void PhysicsWorld::Impl::Step(float dt) {
     rec->force = rec->acceleration = rec->impulse = rec->velocityChange = btVector3(0, 0, 0);
   }
   forced.clear();
+}
 
+void PhysicsWorld::Impl::Simulate(float dt) {
   world.stepSimulation(dt, 0, dt);
+  ++worldEdits;
 
   const auto& dynamicBodies = world.getNonStaticRigidBodies();
   for (int i = 0; i < dynamicBodies.size(); ++i)
     if (dynamicBodies[i]->isActive())
       if (BodyRec* rec = RecOf(dynamicBodies[i])) rec->poseVersion = stepCount;
+}
 
+void PhysicsWorld::Impl::GatherTouches() {
   // Touching pairs of this step.
   std::vector<TouchPair>& current = touchScratch;
   current.clear();
@@ -532,9 +557,24 @@ void PhysicsWorld::Impl::Step(float dt) {
       }
     }
     if (best < 0) continue;
+    if (ra->motion != BodyMotion::Dynamic && rb->motion != BodyMotion::Dynamic && !m->getBody0()->isActive() &&
+        !m->getBody1()->isActive()) {
+      // Neither body moved, so Bullet left this manifold as it was after the last step: the pair
+      // touches as it did then and cannot be an entry. It joins the pairs at rest, which keep
+      // their sorted list while they stay the same (a built landmark: thousands of them).
+      if (EventPairAllowed(*ra, *rb)) restingPairs.push_back(std::minmax(ra->id, rb->id));
+      continue;
+    }
     const btManifoldPoint& pt = m->getContactPoint(best);
     AddTouch(current, *ra, *rb, bestDistance, pt.getPositionWorldOnB(), pt.m_normalWorldOnB);
   }
+  if (restingPairs != restingPairsBefore) {
+    restingSorted = restingPairs;
+    std::sort(restingSorted.begin(), restingSorted.end());
+    restingSorted.erase(std::unique(restingSorted.begin(), restingSorted.end()), restingSorted.end());
+  }
+  restingPairs.swap(restingPairsBefore);
+  restingPairs.clear();
   for (CapsuleMover* mover : movers) mover->CollectTouches(current);
   current.insert(current.end(), moverHits.begin(), moverHits.end());
   moverHits.clear();
@@ -547,11 +587,19 @@ void PhysicsWorld::Impl::Step(float dt) {
   current.erase(std::unique(current.begin(), current.end(),
                             [](const TouchPair& x, const TouchPair& y) { return x.a == y.a && x.b == y.b; }),
                 current.end());
+}
 
+void PhysicsWorld::Impl::RaiseEntryEvents() {
+  // A pair that did not touch after the last step enters now.
+  const std::vector<TouchPair>& current = touchScratch;
   std::vector<std::pair<BodyId, BodyId>>& now = touchingScratch;
   now.clear();
+  // The pairs at rest touched after the last step too; they are merged in without a look.
+  auto resting = restingSorted.cbegin();
   for (const TouchPair& p : current) {
     const std::pair<BodyId, BodyId> key{p.a, p.b};
+    for (; resting != restingSorted.cend() && *resting <= key; ++resting)
+      if (*resting != key) now.push_back(*resting);
     now.push_back(key);
     if (std::binary_search(touching.begin(), touching.end(), key)) continue;
     ContactEvent e;
@@ -562,6 +610,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     e.normal = p.normal;
     events.push_back(e);
   }
+  now.insert(now.end(), resting, restingSorted.cend());
   touching.swap(now);
 }
 
@@ -598,11 +647,16 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       Log::Error("Physics: scene setting \"physics.gravity\" must be three numbers");
   }
   for (int a = 0; a < 32; ++a)
-    for (int b = a; b < 32; ++b) IgnoreLayerCollision(a, b, false);
-  if (physics.contains("ignoreLayerCollisions")) {
-    const auto& list = physics["ignoreLayerCollisions"];
+    for (int b = a; b < 32; ++b) {
+      IgnoreLayerCollision(a, b, false);
+      IgnoreLayerContacts(a, b, false);
+    }
+  // A list of layer pairs (names or numbers) for `ignore`.
+  auto ignorePairs = [&physics](const char* key, const std::function<void(int, int)>& ignore) {
+    if (!physics.contains(key)) return;
+    const auto& list = physics[key];
     if (!list.is_array()) {
-      Log::Error("Physics: scene setting \"physics.ignoreLayerCollisions\" must be a list of layer pairs");
+      Log::Error(std::string("Physics: scene setting \"physics.") + key + "\" must be a list of layer pairs");
       return;
     }
     for (const auto& pair : list) {
@@ -614,12 +668,14 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       const int a = pair.is_array() && pair.size() == 2 ? layerOf(pair[0]) : -1;
       const int b = pair.is_array() && pair.size() == 2 ? layerOf(pair[1]) : -1;
       if (a < 0 || b < 0 || a > 31 || b > 31) {
-        Log::Error("Physics: unknown layer pair " + pair.dump() + " in \"physics.ignoreLayerCollisions\"");
+        Log::Error("Physics: unknown layer pair " + pair.dump() + " in \"physics." + key + "\"");
         continue;
       }
-      IgnoreLayerCollision(a, b, true);
+      ignore(a, b);
     }
-  }
+  };
+  ignorePairs("ignoreLayerCollisions", [this](int a, int b) { IgnoreLayerCollision(a, b, true); });
+  ignorePairs("ignoreLayerContacts", [this](int a, int b) { IgnoreLayerContacts(a, b, true); });
 }
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) { return impl->Create(desc, false); }
@@ -926,9 +982,24 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
   if (impl->layers.Collides(layerA, layerB) == !ignore) return;
   impl->layers.SetCollides(layerA, layerB, !ignore);
   impl->layersChanged = true;
+  ++impl->worldEdits;  // movers' queries read the matrix at once
 }
 bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
   return !impl->layers.Collides(layerA, layerB);
+}
+
+void PhysicsWorld::IgnoreLayerContacts(int layerA, int layerB, bool ignore) {
+  if (!LayerCollisionMatrix::IsValidLayer(layerA) || !LayerCollisionMatrix::IsValidLayer(layerB)) {
+    Log::Error("Physics: layer outside 0..31 in IgnoreLayerContacts");
+    return;
+  }
+  if (impl->restingContacts.Collides(layerA, layerB) == !ignore) return;
+  impl->restingContacts.SetCollides(layerA, layerB, !ignore);
+  impl->layersChanged = true;
+}
+
+bool PhysicsWorld::GetIgnoreLayerContacts(int layerA, int layerB) const {
+  return !impl->restingContacts.Collides(layerA, layerB);
 }
 
 void PhysicsWorld::Step(float dt) {

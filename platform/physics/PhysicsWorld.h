@@ -31,8 +31,9 @@ struct ShapeDesc {
 /// SetPose, pushes dynamic bodies, never pushed. Dynamic: simulated.
 enum class BodyMotion { Static, Kinematic, Dynamic };
 
-/// How AddForce interprets its vector (as the common engines do): Force [mass*units/s^2] and
-/// Acceleration [units/s^2] act over one step, Impulse [mass*units/s] and VelocityChange [units/s] at once.
+/// How AddForce interprets its vector: Force [mass*units/s^2] and Acceleration [units/s^2] act over
+/// one step (mass divides a force, not an acceleration), Impulse [mass*units/s] and VelocityChange
+/// [units/s] change the velocity at once (mass divides an impulse, not a velocity change).
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 /// Everything needed to create a body. Create bodies at their final pose: adding many bodies on
@@ -66,7 +67,9 @@ struct ContactEvent {
 /// Pair rules (which pairs generate contacts and events):
 ///  - layers must collide (IgnoreLayerCollision);
 ///  - two triggers never meet; a trigger meets every non-static solid (kinematic, dynamic, movers);
-///  - two solids meet unless both are static; only pairs with a dynamic body get a physical response.
+///  - two solids meet unless both are static; only pairs with a dynamic body get a physical response;
+///  - two bodies of which neither is dynamic nor a mover do not meet on layers whose contacts are
+///    ignored (IgnoreLayerContacts).
 /// Character movers (CapsuleMover) are kinematic capsules whose events come from their own sweeps
 /// and a touch probe after each step (see docs/PHYSICS.md).
 ///
@@ -151,6 +154,12 @@ class PhysicsWorld : public EngineSystem {
   /// Every pair of layers collides unless ignored here. Takes effect at the next step.
   void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   bool GetIgnoreLayerCollision(int layerA, int layerB) const;
+  /// Bodies on these layers still block movers and push and stop dynamic bodies, but two bodies
+  /// of which neither is dynamic nor a mover form no pair and report nothing: for contacts nobody
+  /// listens to (a built landmark's blocks among themselves and with the floor, kinematic
+  /// characters against the floor). Takes effect at the next step.
+  void IgnoreLayerContacts(int layerA, int layerB, bool ignore = true);
+  bool GetIgnoreLayerContacts(int layerA, int layerB) const;
 
   // --- stepping ------------------------------------------------------------------------------
   /// One simulation step of `dt` seconds (typically 0.02), then the contact diff.

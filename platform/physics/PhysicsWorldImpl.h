@@ -113,7 +113,14 @@ class PhysicsWorld::Impl {
                 const btVector3& point, const btVector3& normalSecondToFirst) const;
   void ForgetPairsOf(BodyId id);
 
+  /// One step, in its phases.
   void Step(float dt);
+  void ApplyQueuedChanges();    ///< layer matrix, motion, trigger and layer changes; queued adds
+  void WakeMovedBodies(float dt);  ///< static and kinematic bodies moved since the last step
+  void ApplyForces();           ///< forces gathered since the last step
+  void Simulate(float dt);      ///< Bullet's step; dynamic bodies that moved
+  void GatherTouches();         ///< touching pairs of this step into touchScratch, sorted
+  void RaiseEntryEvents();      ///< new pairs become events; the pairs become `touching`
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -130,9 +137,13 @@ class PhysicsWorld::Impl {
   int liveBodies = 0;
   uint64_t staticSolidVersion = 0;  ///< bumped when a static solid body enters or leaves the world
   LayerCollisionMatrix layers;
+  LayerCollisionMatrix restingContacts;  ///< layer pairs whose static and kinematic bodies meet
   bool layersChanged = false;
   float contactOffset = 0.01f;
   uint64_t stepCount = 0;
+  /// Bumped by everything that may change what a query finds (poses, bodies entering or leaving,
+  /// a step, the layer matrix): a mover reuses its last touch test while it stays the same.
+  uint64_t worldEdits = 0;
 
   std::vector<BodyId> queuedAdds;
   std::vector<BodyId> flushingAdds;  // the adds being flushed; kept for its storage
@@ -143,6 +154,11 @@ class PhysicsWorld::Impl {
   std::vector<CapsuleMover*> movers;  ///< sorted by body id
   std::vector<TouchPair> moverHits;   ///< hits of mover sweeps since the last step
   std::vector<std::pair<BodyId, BodyId>> touching;  ///< sorted pairs touching after the last step
+  // Touching pairs of two static or kinematic bodies that did not move (GatherTouches): this
+  // step's and the last step's in Bullet's manifold order, and the last one sorted.
+  std::vector<std::pair<BodyId, BodyId>> restingPairs;
+  std::vector<std::pair<BodyId, BodyId>> restingPairsBefore;
+  std::vector<std::pair<BodyId, BodyId>> restingSorted;
   std::vector<ContactEvent> events;
   // Scratch lists of Step, kept so that steps reuse their storage.
   std::vector<BodyId> stillAwakeScratch;

@@ -6,8 +6,11 @@
 ///  - static and kinematic bodies go straight into the tree of resting proxies (Bullet would put
 ///    them in the moving tree and move each one over a step later, rebuilding as it goes);
 ///  - proxies get the contact-threshold margin the world adds later, and an update with an
-///    unchanged box does nothing, so waking a body that did not move costs no tree work.
+///    unchanged box does nothing, so waking a body that did not move costs no tree work;
+///  - the pairs of moved proxies are found once per step, tree against tree, instead of with a
+///    search of both trees at every move (carried bricks move every step).
 struct RestingBroadphase : btDbvtBroadphase {
+  RestingBroadphase() { m_deferedcollide = true; }
   btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                  int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,

@@ -44,7 +44,6 @@ class PreferenceStore {
   /// returns nothing. Keeps a copy of data that could not be read before it gets overwritten.
   std::optional<std::string> KeepCopy(std::string_view stem, std::string_view text);
 
-  const std::string& Directory() const { return directory; }
   std::string FilePath() const { return PathOf(kFileName); }
 
  private:

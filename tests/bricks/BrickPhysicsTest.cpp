@@ -48,7 +48,7 @@ struct PhysicsScene : BricksScene {
     });
   }
   /// A character with an upright capsule standing on the floor at `at`.
-  PlayerInventory* Walking(const CharacterSpec& setup, Vector3 velocity = {}) {
+  PlayerInventory* Walking(const CharacterSetup& setup, Vector3 velocity = {}) {
     PlayerInventory* inv = AddCharacter(setup);
     auto* mover = inv->gameObject->AddComponent<CharacterMover>();
     mover->center = {0, 1.0f, 0};
@@ -57,7 +57,7 @@ struct PhysicsScene : BricksScene {
   }
   /// A standing opponent (its controller idle) that Fail knocks down, so it does not catch its
   /// own dropped bricks.
-  PlayerInventory* Opponent(const CharacterSpec& setup) {
+  PlayerInventory* Opponent(const CharacterSetup& setup) {
     PlayerInventory* inv = Walking(setup);
     inv->gameObject->AddComponent<EnemyController>()->SetEnabled(false);
     return inv;

@@ -18,26 +18,12 @@
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Template.h"
+#include "support/TestPalette.h"
 
 namespace bricks_test {
 
-inline const Color kRed{0.9f, 0.2f, 0.18f, 1};
-inline const Color kBlue{0.15f, 0.42f, 0.95f, 1};
-inline const Color kGreen{0.18f, 0.78f, 0.3f, 1};
-inline const Color kYellow{0.98f, 0.8f, 0.12f, 1};
-inline const Color kGrey{0.62f, 0.62f, 0.64f, 1};
+using namespace test_palette;
 inline const Color kWhite{1, 1, 1, 1};
-
-inline std::shared_ptr<ColorsInformation> MakePalette() {
-  auto p = std::make_shared<ColorsInformation>();
-  p->materials = {Material::Create("Red", kRed), Material::Create("Blue", kBlue), Material::Create("Green", kGreen),
-                  Material::Create("Yellow", kYellow)};
-  p->Colors = {kRed, kBlue, kGreen, kYellow};
-  p->materialPlayer = Material::Create("Player", kBlue);
-  p->defaultMaterial = Material::Create("Default", kGrey);
-  p->playerColorIndex = 1;
-  return p;
-}
 
 /// A brick template with a renderer, a trail and the Brick part (extra parts appended).
 inline std::shared_ptr<Template> MakeBrickTemplate(nlohmann::json extraParts = nlohmann::json::array()) {
@@ -50,7 +36,7 @@ inline std::shared_ptr<Template> MakeBrickTemplate(nlohmann::json extraParts = n
   return Template::FromJson(root, "templates/test_brick.tpl.json");
 }
 
-struct CharacterSpec {
+struct CharacterSetup {
   std::string name;
   Color color;
   int playerId = 0;
@@ -91,7 +77,7 @@ class BricksScene {
   }
 
   /// A character: body renderer with its own material of `color`, a stack anchor 1 unit up.
-  PlayerInventory* AddCharacter(const CharacterSpec& setup) {
+  PlayerInventory* AddCharacter(const CharacterSetup& setup) {
     GameObject* o = e.CreateObject(setup.name);
     o->transform->SetPosition(setup.position);
     auto* body = o->AddComponent<MeshRenderer>();

@@ -23,11 +23,11 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/physics/RigidBody.h"
+#include "support/TestPalette.h"
 
 namespace building_test {
 
-inline const Color kRed{0.9f, 0.2f, 0.18f, 1};
-inline const Color kBlue{0.15f, 0.42f, 0.95f, 1};
+using namespace test_palette;
 
 inline void RegisterParts() {
   ComponentRegistry& r = ComponentRegistry::Global();

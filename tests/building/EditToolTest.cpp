@@ -20,39 +20,21 @@
 #include "platform/core/SceneFile.h"
 #include "platform/core/Template.h"
 #include "platform/core/Transform.h"
+#include "support/TempFolder.h"
 
 using Json = nlohmann::json;
 
 namespace {
 
-class Scratch {
+class Scratch : public TempFolder {
  public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brickyard-edit-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string PathOf(const std::string& name) const { return path + "/" + name; }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories(std::filesystem::path(PathOf(name)).parent_path());
-    std::ofstream(PathOf(name), std::ios::binary | std::ios::trunc) << text;
-  }
+  Scratch() : TempFolder("edit") {}
   bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     for (auto& e : std::filesystem::recursive_directory_iterator(path)) out.push_back(e.path().filename().string());
     return out;
   }
-  std::string path;
 };
 
 struct RunResult {

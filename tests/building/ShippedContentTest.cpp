@@ -27,6 +27,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/physics/RigidBody.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -143,8 +144,9 @@ TEST(ShippedBuildings, TheRocketShowLiftsTheRocketWithItsFlames) {
 
 TEST(ShippedBuildings, FillingAShippedTemplateAgainChangesNothing) {
   namespace fs = std::filesystem;
-  std::string dir = (fs::temp_directory_path() / "brickyard-shipped-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  TempFolder folder("shipped");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string& dir = folder.Path();
   for (const Landmark& l : kLandmarks) {
     SCOPED_TRACE(l.file);
     const std::string copy = dir + "/" + fs::path(l.file).filename().string();
@@ -159,7 +161,6 @@ TEST(ShippedBuildings, FillingAShippedTemplateAgainChangesNothing) {
     sb << b.rdbuf();
     EXPECT_EQ(sa.str(), sb.str());
   }
-  fs::remove_all(dir);
 }
 
 TEST(ShippedEffects, TheManagerObjectSpawnsEachEffectFromItsTemplate) {

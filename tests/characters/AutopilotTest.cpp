@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CharactersArena.h"
+#include "game/autopilot/Autopilot.h"
 #include "game/bricks/ColorsController.h"
 #include "game/building/Build.h"
-#include "game/characters/Autopilot.h"
 #include "platform/input/Joystick.h"
 
 using namespace characters_test;

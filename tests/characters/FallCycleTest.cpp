@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #include "CharactersArena.h"
+#include "game/state/CharacterState.h"
 
 using namespace characters_test;
 
@@ -14,13 +14,10 @@ int Count(const Animator& a, const std::string& trigger) {
   return static_cast<int>(std::count(h.begin(), h.end(), trigger));
 }
 
-/// The player's and an opponent's controllers seen through one face, so one table covers both.
+/// The player's and an opponent's controllers through the state they share, so one table covers both.
 struct Character {
   const char* kind;
-  std::function<void()> fail;
-  std::function<Coroutine()> enableMove;
-  std::function<bool()> isFail, isDrop;
-  Component* controller;
+  CharacterState* state;
   Animator* animator;
 };
 
@@ -35,12 +32,7 @@ struct Both {
     });
   }
   std::vector<Character> Characters() {
-    return {
-        {"player", [p = player] { p->Fail(); }, [p = player] { return p->EnableMove(); },
-         [p = player] { return p->isFail; }, [p = player] { return p->isDrop; }, player, player->_animator.Get()},
-        {"opponent", [p = enemy] { p->Fail(); }, [p = enemy] { return p->EnableMove(); },
-         [p = enemy] { return p->isFail; }, [p = enemy] { return p->isDrop; }, enemy, enemy->_animator.Get()},
-    };
+    return {{"player", player, player->_animator.Get()}, {"opponent", enemy, enemy->_animator.Get()}};
   }
 };
 
@@ -58,16 +50,16 @@ TEST(FallGuard, SecondFailIsIgnoredAndTheGuardHoldsForOneSecondAfterGettingUp) {
     for (Character& ch : s.Characters()) {
       SCOPED_TRACE(std::string(ch.kind) + ", " + c.name);
       ch.animator->SetEnabled(false);  // the clip events would run the cycle on their own
-      ch.fail();
-      ASSERT_TRUE(ch.isFail());
-      ASSERT_TRUE(ch.isDrop());
+      ch.state->Fail();
+      ASSERT_TRUE(ch.state->isFail);
+      ASSERT_TRUE(ch.state->isDrop);
       if (c.after >= 0) {
-        ch.controller->StartCoroutine(ch.enableMove());
-        EXPECT_FALSE(ch.isFail()) << "movement comes back at once";
+        ch.state->StartCoroutine(ch.state->EnableMove());
+        EXPECT_FALSE(ch.state->isFail) << "movement comes back at once";
         s.arena.e.Simulate(c.after);
       }
-      ch.fail();
-      EXPECT_EQ(ch.isFail(), c.after < 0 || c.falls);
+      ch.state->Fail();
+      EXPECT_EQ(ch.state->isFail, c.after < 0 || c.falls);
       EXPECT_EQ(Count(*ch.animator, "Fail"), c.falls ? 2 : 1);
     }
   }
@@ -80,14 +72,14 @@ TEST(FallGuard, KnockDownCycleRunsThroughTheClipEvents) {
   for (Character& ch : s.Characters()) {
     SCOPED_TRACE(ch.kind);
     const double t0 = s.arena.e.time.time;
-    ch.fail();
+    ch.state->Fail();
     double gotUpAt = -1, movedAt = -1, guardOffAt = -1;
     for (int i = 0; i < 300 && guardOffAt < 0; ++i) {
       s.arena.e.Step();
       const double t = s.arena.e.time.time - t0;
       if (gotUpAt < 0 && Count(*ch.animator, "GetUp") == 1) gotUpAt = t;
-      if (movedAt < 0 && !ch.isFail()) movedAt = t;
-      if (guardOffAt < 0 && !ch.isDrop()) guardOffAt = t;
+      if (movedAt < 0 && !ch.state->isFail) movedAt = t;
+      if (guardOffAt < 0 && !ch.state->isDrop) guardOffAt = t;
     }
     // Fall clip 1 s with GettingUp at 0.9 s; get-up clip with EnableMove at 0.9 s; guard 1 s more.
     EXPECT_NEAR(gotUpAt, 0.92, 0.04);

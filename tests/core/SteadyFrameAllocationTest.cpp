@@ -1,30 +1,12 @@
-// Frames of a running scene should not touch the heap once it has warmed up. Counted here with a
-// replaced global operator new for this test executable (it only counts, the heap is malloc's).
+// Frames of a running scene should not touch the heap once it has warmed up. Counted with the
+// replaced global operator new of tests/support/AllocationCounter.cpp (linked into tests_core).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "platform/core/Coroutine.h"
 #include "platform/core/Engine.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-
-void* CountedAlloc(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -67,9 +49,9 @@ TEST(SteadyFrames, SequencesStartingAndEndingEveryFrameAllocateNothingOnceWarm) 
   e.CreateObject("other")->AddComponent<Blinker>();
   for (int i = 0; i < 30; ++i) e.Step();
   const int blinksBefore = b->blinks;
-  const uint64_t before = gAllocations.load();
+  const uint64_t before = AllocationCount();
   for (int i = 0; i < 120; ++i) e.Step();
-  const uint64_t allocations = gAllocations.load() - before;
+  const uint64_t allocations = AllocationCount() - before;
   EXPECT_EQ(allocations, 0u);
   EXPECT_GT(b->blinks, blinksBefore + 120) << "the sequences ran";
 }

@@ -33,23 +33,20 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "services/RecordingAnalytics.h"
+#include "support/TestPalette.h"
 
 namespace match_test {
 
-inline const Color kRed{0.9f, 0.2f, 0.18f, 1};
-inline const Color kBlue{0.15f, 0.42f, 0.95f, 1};
-inline const Color kGreen{0.18f, 0.78f, 0.3f, 1};
-inline const Color kYellow{0.98f, 0.8f, 0.12f, 1};
-inline const Color kGrey{0.62f, 0.62f, 0.64f, 1};
+using namespace test_palette;
 
-struct CharacterSpec {
+struct CharacterSetup {
   std::string name;
   Color color;
   int playerId = 0;  ///< slot 0 is the player's character (PlayerController); others are opponents
 };
 
 /// Player blue in slot 0, then red, green and yellow opponents; plots in the same order.
-inline std::vector<CharacterSpec> FourCharacters() {
+inline std::vector<CharacterSetup> FourCharacters() {
   return {{"Blue", kBlue, 0}, {"Red", kRed, 1}, {"Green", kGreen, 2}, {"Yellow", kYellow, 3}};
 }
 
@@ -57,7 +54,7 @@ struct MatchOptions {
   int slots = 20;          ///< block slots of every build template
   int templates = 1;       ///< build templates, named Site0, Site1, ...
   bool landmark = false;   ///< templates carry an AnimationObject showing one effect object "Fx"
-  std::vector<CharacterSpec> characters = FourCharacters();
+  std::vector<CharacterSetup> characters = FourCharacters();
 };
 
 /// Build template `index`: a Build with `slots` hidden blocks in a row, lowest first.
@@ -121,11 +118,7 @@ class MatchScene {
     RegisterBuildingComponents(ComponentRegistry::Global());
     e.random.InitState(11);
     e.runSeed = 11;
-    palette = std::make_shared<ColorsInformation>();
-    palette->materials = {Material::Create("Red", kRed), Material::Create("Blue", kBlue),
-                          Material::Create("Green", kGreen), Material::Create("Yellow", kYellow)};
-    palette->materialPlayer = Material::Create("Player", kBlue);
-    palette->defaultMaterial = Material::Create("Default", kGrey);
+    palette = MakePalette();
     for (int i = 0; i < options.templates; ++i) templates.push_back(SiteTemplate(i, options.slots, options.landmark));
   }
 
@@ -231,12 +224,12 @@ class MatchScene {
     // Plots and characters.
     level->prefabBuilds = templates;
     for (size_t i = 0; i < options.characters.size(); ++i) {
-      const CharacterSpec& setup = options.characters[i];
+      const CharacterSetup& setup = options.characters[i];
       GameObject* spawn = en.CreateObject("Spawn" + setup.name);
       spawn->transform->SetPosition({-15 + 10 * static_cast<float>(i), 0, 12});
       level->platforms.push_back(Platform{Ref<GameObject>(spawn), Material::Create("Plot" + setup.name, setup.color)});
     }
-    for (const CharacterSpec& setup : options.characters) {
+    for (const CharacterSetup& setup : options.characters) {
       GameObject* o = en.CreateObject(setup.name);
       o->transform->SetPosition({static_cast<float>(setup.playerId) * 3, 0, 0});
       auto* body = o->AddComponent<MeshRenderer>();

@@ -108,7 +108,7 @@ TEST_F(RoundsTest, OpponentsFirstAndAnOpponentFewestWaitForThePlayer) {
 TEST_F(RoundsTest, LastCharacterLeftWinsAfterAQuarterSecondOfUnscaledTime) {
   struct Case {
     const char* name;
-    std::vector<CharacterSpec> characters;
+    std::vector<CharacterSetup> characters;
     int winner;  // slot
   } cases[] = {
       {"four characters, player left", FourCharacters(), 0},
@@ -152,7 +152,7 @@ TEST_F(RoundsTest, LastCharacterLeftWinsAfterAQuarterSecondOfUnscaledTime) {
     s.e.Simulate(0.1f);
     EXPECT_TRUE(ShowPlayed(s, winnerColor));
     EXPECT_TRUE(won());
-    for (const CharacterSpec& other : c.characters) {
+    for (const CharacterSetup& other : c.characters) {
       if (!(other.color == winnerColor)) {
         EXPECT_FALSE(ShowPlayed(s, other.color)) << other.name;
       }

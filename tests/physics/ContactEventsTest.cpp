@@ -216,6 +216,63 @@ TEST(ContactRules, IgnoredLayersNeitherCollideNorReport) {
   EXPECT_LT(w.GetPosition(box).y, -0.5f) << "falls through the ignored floor";
 }
 
+// Layers whose resting contacts nobody listens to: two bodies that are neither dynamic nor movers
+// form no pair there, while dynamic bodies and movers still meet them in full.
+TEST(ContactRules, IgnoredLayerContactsKeepDynamicBodiesAndMovers) {
+  PhysicsWorld w;
+  const int ground = 3, brick = 7;
+  w.IgnoreLayerContacts(brick, brick);
+  w.IgnoreLayerContacts(brick, ground);
+  EXPECT_TRUE(w.GetIgnoreLayerContacts(ground, brick));
+  const BodyId floor = AddFloor(w, ground);
+  const BodyId block = AddBox(w, {0, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic, false, brick);
+  const BodyId neighbour = AddBox(w, {0.99f, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic, false, brick);
+  const BodyId falling = AddBox(w, {0, 2, 0}, {0.5f, 0.5f, 0.5f}, BodyMotion::Dynamic, false, brick);
+  CapsuleMover mover(w, CharacterSettings(), {-3, 0, 0});
+  mover.SetLayer(brick);
+  EventLog log;
+  for (int i = 0; i < 60; ++i) {
+    mover.Move({0.1f, -0.05f, 0});
+    log.Step(w);
+  }
+  EXPECT_EQ(log.CountAny(block, neighbour), 0);
+  EXPECT_EQ(log.CountAny(block, floor), 0);
+  EXPECT_EQ(log.Count(block, falling, ContactKind::CollisionEnter), 1);
+  EXPECT_GT(w.GetPosition(falling).y, 1.0f) << "lands on the block";
+  EXPECT_EQ(log.Count(block, mover.GetBodyId(), ContactKind::CollisionEnter), 1);
+  EXPECT_LT(mover.GetPosition().x, -0.9f) << "the block still stops the mover";
+
+  // Undone, the pair appears at the next step.
+  w.IgnoreLayerContacts(brick, brick, false);
+  log.Step(w);
+  EXPECT_EQ(log.Count(block, neighbour, ContactKind::CollisionEnter), 1);
+}
+
+// A landmark of kinematic blocks at rest keeps its touching pairs without new entries; a block
+// that leaves and comes back enters again, between pairs that stayed, in pair order.
+TEST(ContactRules, PairsAtRestStayWithoutRepeatingAndReenterInOrder) {
+  PhysicsWorld w;
+  std::vector<BodyId> row;
+  for (int i = 0; i < 8; ++i) row.push_back(AddBox(w, {0.99f * i, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic));
+  EventLog log;
+  log.Step(w, 20);
+  for (int i = 0; i + 1 < 8; ++i)
+    EXPECT_EQ(log.Count(row[i], row[i + 1], ContactKind::CollisionEnter), 1) << i;
+  EXPECT_EQ(log.all.size(), 7u);
+
+  w.SetPose(row[4], {0.99f * 4, 5, 0}, {});
+  log.Step(w, 5);
+  w.SetPose(row[4], {0.99f * 4, 0.5f, 0}, {});
+  w.Step(kStep);
+  ASSERT_EQ(w.Events().size(), 2u);
+  EXPECT_EQ(w.Events()[0].a, row[3]);
+  EXPECT_EQ(w.Events()[0].b, row[4]);
+  EXPECT_EQ(w.Events()[1].a, row[4]);
+  EXPECT_EQ(w.Events()[1].b, row[5]);
+  log.Step(w, 20);
+  EXPECT_EQ(log.all.size(), 7u) << "nothing more while all rest";
+}
+
 TEST(ContactRules, LayerChangeTakesEffectAtNextStep) {
   PhysicsWorld w;
   const int ground = 3, brickBuild = 8;

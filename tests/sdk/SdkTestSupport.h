@@ -8,31 +8,12 @@
 #include <string>
 #include <vector>
 
-/// A fresh directory under the system's temporary folder, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brickyard-sdk-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+#include "support/TempFolder.h"
 
-  std::string PathOf(const std::string& relative) const { return path + "/" + relative; }
-  void Write(const std::string& relative, const std::string& text) const {
-    std::filesystem::create_directories(std::filesystem::path(PathOf(relative)).parent_path());
-    std::ofstream(PathOf(relative), std::ios::binary) << text;
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(PathOf(relative), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+/// A temp folder that also reads a file as lines.
+class ScratchDirectory : public TempFolder {
+ public:
+  ScratchDirectory() : TempFolder("sdk") {}
   /// The file's lines (without their newlines); a last line without newline is kept too.
   std::vector<std::string> Lines(const std::string& relative) const {
     std::vector<std::string> out;
@@ -40,8 +21,6 @@ class ScratchDirectory {
     for (std::string line; std::getline(s, line);) out.push_back(line);
     return out;
   }
-
-  std::string path;
 };
 
 /// A clock that stands still unless moved.

@@ -1,6 +1,4 @@
 #pragma once
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,23 +9,12 @@
 #include <vector>
 
 #include "platform/storage/PreferenceStore.h"
+#include "support/TempFolder.h"
 
-/// A fresh directory under the system's temp directory, removed with everything in it at the end.
-class TestDirectory {
+/// A store's folder: a temp folder that also lists its files and reads the store's entry.
+class TestDirectory : public TempFolder {
  public:
-  TestDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brickyard-storage-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~TestDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TestDirectory(const TestDirectory&) = delete;
-  TestDirectory& operator=(const TestDirectory&) = delete;
-
-  const std::string& Path() const { return path; }
-  std::string PathOf(std::string_view name) const { return path + "/" + std::string(name); }
+  TestDirectory() : TempFolder("storage") {}
 
   /// Names of the files whose name starts with `prefix`, sorted.
   std::vector<std::string> Files(std::string_view prefix = "") const {
@@ -41,17 +28,6 @@ class TestDirectory {
   }
   std::vector<std::string> TempFiles() const { return Files(PreferenceStore::kTempPrefix); }
 
-  std::string Read(std::string_view name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void Write(std::string_view name, std::string_view text) const {
-    std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
-    out << text;
-  }
-
   /// The "SaveData" entry as the file on disk holds it, read without the store (and its lock);
   /// "<absent>" or "<not JSON>" when it cannot be had.
   std::string SaveDataOnDisk() const {
@@ -61,7 +37,4 @@ class TestDirectory {
     if (it == prefs.end() || !it->is_string()) return "<absent>";
     return it->get<std::string>();
   }
-
- private:
-  std::string path;
 };

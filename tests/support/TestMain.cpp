@@ -4,32 +4,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
-namespace {
-
-std::string MakePrivateTempDir() {
-  std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) base = "/tmp";
-  std::string pattern = (base / "brickyard-test-XXXXXX").string();
-  return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
-}  // namespace
+#include "support/TempFolder.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Tests that open the audio device get SDL's silent one unless the caller chose a driver.
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const std::string dir = MakePrivateTempDir();
-  if (!dir.empty()) setenv("TEST_TMPDIR", (dir + "/").c_str(), 1);
-  const int result = RUN_ALL_TESTS();
+  TempFolder dir("test");
+  if (!dir.Path().empty()) setenv("TEST_TMPDIR", (dir.Path() + "/").c_str(), 1);
   // Kept when asked, to look at what a failing test left behind.
-  if (!dir.empty() && !getenv("BRICKYARD_KEEP_TEST_TMP")) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-  return result;
+  if (getenv("BRICKYARD_KEEP_TEST_TMP")) dir.Keep();
+  return RUN_ALL_TESTS();
 }

@@ -1,0 +1,9 @@
+#pragma once
+
+class Engine;
+struct AdSettings;
+
+/// Adds every engine system the game runs with, in the order their frame work runs: input, the
+/// joystick, UI, physics, navigation, animation and the ad network configured by `ads`. The game
+/// and the scene fuzzer both build their engines with it, so neither can miss a system.
+void AddGameSystems(Engine& engine, const AdSettings& ads);

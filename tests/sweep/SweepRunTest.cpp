@@ -1,0 +1,131 @@
+// `brickyard sweep` end to end: real worker processes of the game's executable.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+#include "app/sweep/RecordFile.h"
+
+extern char** environ;
+
+namespace {
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string FreshDir(const std::string& name) {
+  std::string dir = ::testing::TempDir() + "/" + name;
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+/// Exit code of `brickyard sweep args` (output to files in `dir`'s parent), -1 if it did not exit.
+int Sweep(const std::string& args, const std::string& env = "") {
+  std::string cmd = env + " " + BRICKYARD_BIN + " sweep " + args + " >>" + ::testing::TempDir() + "/sweep.out 2>&1";
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<SweepRecord> Records(const std::string& dir) {
+  int skipped = 0;
+  std::string error;
+  std::vector<SweepRecord> records = RecordFile(dir + "/levels.jsonl").Read(false, skipped, error);
+  EXPECT_EQ(skipped, 0);
+  EXPECT_TRUE(error.empty()) << error;
+  return records;
+}
+}  // namespace
+
+TEST(SweepRun, OneWorkerAndFourGiveTheSameLevels) {
+  const std::string one = FreshDir("jobs1"), four = FreshDir("jobs4");
+  ASSERT_EQ(Sweep("--seeds 1-5 --jobs 1 --out " + one), 0);
+  ASSERT_EQ(Sweep("--seeds 1-5 --jobs 4 --out " + four), 0);
+  std::vector<SweepRecord> a = Records(one), b = Records(four);
+  ASSERT_EQ(a.size(), 5u);
+  ASSERT_EQ(b.size(), a.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_TRUE(a[i].SameOutcome(b[i])) << a[i].ToLine() << "\n" << b[i].ToLine();
+    EXPECT_EQ(a[i].seed, i + 1);
+    EXPECT_TRUE(a[i].ended);
+    // Bricks picked up are delivered, dropped or still carried when the level ends.
+    for (size_t s = 0; s < 4; ++s) EXPECT_GE(a[i].pickedUp[s], a[i].delivered[s] + a[i].dropped[s]);
+  }
+  const std::string summary = Read(one + "/summary.txt");
+  EXPECT_NE(summary.find("levels    5 (5 ended)"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("stalls    0"), std::string::npos);
+  EXPECT_NE(Read(one + "/report.html").find("<svg"), std::string::npos);
+}
+
+TEST(SweepRun, StallsAndCrashesAreRecordedWithTheirCommandsAndTheSweepGoesOn) {
+  const std::string dir = FreshDir("broken");
+  // 20 s of game time ends no level; the test hook makes seed 2's worker abort.
+  ASSERT_EQ(Sweep("--seeds 1-3 --jobs 2 --max-seconds 20 --out " + dir, "BRICKYARD_SWEEP_TEST_ABORT_SEED=2"), 4);
+  std::vector<SweepRecord> r = Records(dir);
+  ASSERT_EQ(r.size(), 3u);
+  for (size_t i : {0u, 2u}) {
+    EXPECT_TRUE(r[i].stalled) << r[i].ToLine();
+    EXPECT_FALSE(r[i].ended);
+    EXPECT_NE(r[i].command.find("--levels 1 --seed " + std::to_string(r[i].seed) + " --max-seconds 20"), std::string::npos);
+  }
+  EXPECT_TRUE(r[1].crashed);
+  EXPECT_EQ(r[1].exitStatus.rfind("signal 6", 0), 0u) << r[1].exitStatus;
+  ASSERT_FALSE(r[1].stderrTail.empty());
+  EXPECT_NE(r[1].stderrTail.back().find("aborting seed 2"), std::string::npos);
+  // The stall's command plays the same level to the same bound.
+  int status = std::system((r[0].command + " >/dev/null 2>&1").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  const std::string summary = Read(dir + "/summary.txt");
+  EXPECT_NE(summary.find("stalls    2"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("crashes   1"), std::string::npos);
+  EXPECT_NE(Read(dir + "/report.html").find("aborting seed 2"), std::string::npos);
+}
+
+TEST(SweepRun, AnInterruptedSweepKeepsItsSeedsAndResumes) {
+  const std::string dir = FreshDir("interrupted");
+  const std::string args = "--seeds 1-8 --jobs 2 --out " + dir;
+  std::string log = ::testing::TempDir() + "/interrupted.out";
+  std::vector<std::string> words = {BRICKYARD_BIN, "sweep", "--seeds", "1-8", "--jobs", "2", "--out", dir};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, BRICKYARD_BIN, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Ctrl-C as soon as the first seed is in.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (Read(dir + "/levels.jsonl").empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  std::vector<SweepRecord> before = Records(dir);
+  ASSERT_FALSE(before.empty());
+  if (before.size() == 8u) GTEST_SKIP() << "the sweep finished before the interrupt reached it";
+  EXPECT_EQ(WEXITSTATUS(status), 130) << Read(log);
+
+  // A sweep killed mid-write leaves a torn line; the next run cuts it off.
+  { std::ofstream(dir + "/levels.jsonl", std::ios::app) << "{\"seed\":5,\"pla"; }
+  ASSERT_EQ(Sweep(args), 0);
+  std::vector<SweepRecord> after = Records(dir);
+  ASSERT_EQ(after.size(), 8u);
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].seed, i + 1);
+  // The seeds of the first run were kept, not played again (their wall times are unchanged).
+  for (const SweepRecord& r : before) {
+    EXPECT_EQ(after[r.seed - 1].ToLine(), r.ToLine());
+  }
+}
