@@ -11,9 +11,6 @@
 // and written atomically (temporary file, then rename), so a failed command leaves its file as
 // it was. Exit codes: 0 done, 1 the command failed, 2 bad arguments or an unreadable file.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -21,10 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -32,30 +29,36 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "app/AssetsLocation.h"
 #include "game/GameComponents.h"
+#include "game/bricks/BricksComponents.h"
 #include "game/building/Build.h"
 #include "game/building/BuildingComponents.h"
+#include "game/building/BuildingSource.h"
 #include "game/building/SlicerPlanted.h"
+#include "game/characters/CharactersComponents.h"
+#include "game/match/MatchComponents.h"
+#include "game/services/ServicesComponents.h"
+#include "platform/animation/AnimationComponents.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileReader.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/SceneFile.h"
 #include "platform/core/SceneFileError.h"
 #include "platform/core/Template.h"
 #include "platform/core/Transform.h"
-
-#include "game/bricks/BricksComponents.h"
-#include "game/characters/CharactersComponents.h"
-#include "game/match/MatchComponents.h"
-#include "game/services/ServicesComponents.h"
-#include "platform/animation/AnimationComponents.h"
 #include "platform/navigation/NavigationComponents.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/storage/AtomicFile.h"
 #include "platform/ui/UiComponents.h"
 
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
+
+#ifndef BRICKYARD_VERSION
+#define BRICKYARD_VERSION "0.0.0"
+#endif
 
 namespace {
 
@@ -74,30 +77,22 @@ void RegisterEverything() {
 }
 
 std::string AssetsRoot(const std::string& fromOption) {
-  if (!fromOption.empty()) return fromOption;
-  if (const char* env = std::getenv("BRICKYARD_ASSETS"); env && *env) return env;
-#ifdef BRICKYARD_ASSETS_DIR
-  return BRICKYARD_ASSETS_DIR;
-#else
-  return "assets";
-#endif
+  return fromOption.empty() ? FindAssetsDir() : fromOption;
 }
 
 // --- files ------------------------------------------------------------------------------------
 
 std::string ReadText(const std::string& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) throw UsageError(file + ": no such file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UsageError(file + ": cannot open for reading: " + std::strerror(errno));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw UsageError(file + ": read error");
-  return ss.str();
+  std::string text;
+  if (std::error_code e = FileReader::Read(file, text)) {
+    if (e == std::errc::no_such_file_or_directory) throw UsageError(file + ": no such file");
+    throw UsageError(FileReader::Describe(file, e));
+  }
+  return text;
 }
 
-Json ReadJsonFile(const std::string& file) {
-  std::string text = ReadText(file);
+Json ParseJsonText(const std::string& text, const std::string& file) {
+  if (JsonDepth::TooDeep(text)) throw UsageError(file + ": " + JsonDepth::Problem());
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {  // a parse error, or a number beyond a double's range
@@ -105,58 +100,28 @@ Json ReadJsonFile(const std::string& file) {
   }
 }
 
+Json ReadJsonFile(const std::string& file) {
+  return ParseJsonText(ReadText(file), file);
+}
+
 std::string ToText(const Json& j) { return j.dump(2) + "\n"; }
 
-/// Writes `text` to a temporary file next to `file`, flushes it to disk and renames it over
-/// `file`, so readers see the old or the new content, never a part.
+/// Replaces `file` by `text` through the one atomic writer, so readers see the old or the new
+/// content, never a part, and nothing planted beside the file is followed.
 void WriteAtomically(const std::string& file, const std::string& text) {
   fs::path target(file);
   fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw UsageError(file + ": folder " + dir.string() + " does not exist");
-  std::string tmp = (dir / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()))).string();
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw CommandError(tmp + ": cannot create: " + std::strerror(errno));
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw CommandError(tmp + ": write failed: " + std::strerror(err));
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw CommandError(tmp + ": cannot flush: " + std::strerror(err));
-  }
-  if (std::rename(tmp.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw CommandError(file + ": cannot replace: " + std::strerror(err));
-  }
-  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  std::string failure = AtomicFile::Write(file, text, AtomicFile::kShared);
+  if (!failure.empty()) throw CommandError(failure);
 }
 
 /// Writes the document unless the file already holds exactly that text. Returns true if written.
 bool SaveIfChanged(const std::string& file, const Json& doc) {
   std::string text = ToText(doc);
-  std::error_code ec;
-  if (fs::is_regular_file(file, ec)) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (ss.str() == text) return false;
-  }
+  std::string old;
+  if (!FileReader::Read(file, old) && old == text) return false;
   WriteAtomically(file, text);
   return true;
 }
@@ -474,368 +439,18 @@ int CommandClear(const std::vector<std::string>& args, const std::string& assets
 
 // --- build-template -------------------------------------------------------------------------------
 
-/// A building source: a few settings and one text grid per height layer (see docs/BUILDINGS.md).
-struct BuildingSource {
-  std::string name = "Building";
-  Vector3 cell{1, 1, 1};        ///< grid spacing x, layer height, z [units]
-  Vector3 blockSize{1, 1, 1};   ///< scale of a block object [units]
-  bool blockSizeSet = false;
-  std::string mesh = "brick";
-  std::string material = "materials/build_block.mat.json";
-  struct Key {
-    std::string mesh;
-    float turn = 0;          ///< about y [degrees]
-    std::optional<Vector3> scale;
-    Vector3 offset;          ///< from the cell centre [units]
-  };
-  std::map<char, Key> keys;  ///< block kinds by character (default: the source's mesh)
-  std::set<std::string> flags;
-  Vector3 trigger{4, 2, 4};
-  Vector3 triggerCentre{0, 1, 0};
-  bool triggerCentreSet = false;
-  std::optional<Vector3> drop;
-  std::string show;  ///< rocket, lighthouse, phone, moai or empty
-  std::vector<std::map<std::string, std::string>> fx;
-  std::vector<std::map<std::string, std::string>> parts;  ///< extra parts on the root
-  std::vector<std::vector<std::string>> layers;           ///< bottom first; rows back (far z) to front
-};
-
-std::vector<std::string> SplitWords(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  std::string s;
-  while (in >> s) w.push_back(s);
-  return w;
-}
-
-float ParseFloat(const std::string& s, const std::string& where) {
-  try {
-    size_t used = 0;
-    float v = std::stof(s, &used);
-    if (used != s.size() || !std::isfinite(v)) throw std::invalid_argument(s);
-    return v;
-  } catch (const std::exception&) {
-    throw UsageError(where + ": \"" + s + "\" is not a number");
-  }
-}
-
-int ParseInt(const std::string& s, const std::string& where) {
-  try {
-    size_t used = 0;
-    long v = std::stol(s, &used);
-    if (used != s.size() || v < 0 || v > 1000000) throw std::invalid_argument(s);
-    return static_cast<int>(v);
-  } catch (const std::exception&) {
-    throw UsageError(where + ": \"" + s + "\" is not a count");
-  }
-}
-
-Vector3 ParseVector(const std::vector<std::string>& w, size_t from, const std::string& where) {
-  if (w.size() < from + 3) throw UsageError(where + ": expected three numbers");
-  return {ParseFloat(w[from], where), ParseFloat(w[from + 1], where), ParseFloat(w[from + 2], where)};
-}
-
-/// "x,y,z" -> Vector3 (for key=value lists).
-Vector3 ParseTriple(const std::string& s, const std::string& where) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : s) {
-    if (c == ',') {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  parts.push_back(cur);
-  if (parts.size() != 3) throw UsageError(where + ": \"" + s + "\" should be three numbers x,y,z");
-  return {ParseFloat(parts[0], where), ParseFloat(parts[1], where), ParseFloat(parts[2], where)};
-}
-
-std::map<std::string, std::string> ParseKeyValues(const std::vector<std::string>& w, size_t from,
-                                                  const std::string& where) {
-  std::map<std::string, std::string> kv;
-  for (size_t i = from; i < w.size(); ++i) {
-    auto eq = w[i].find('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError(where + ": expected key=value, got \"" + w[i] + "\"");
-    kv[w[i].substr(0, eq)] = w[i].substr(eq + 1);
-  }
-  return kv;
-}
-
-bool IsEmptyCell(char c) { return c == '.' || c == ' ' || c == '\t'; }
-
-BuildingSource ParseSource(const std::string& file) {
-  std::string text = ReadText(file);
-  BuildingSource src;
-  std::istringstream in(text);
-  std::string line;
-  int lineNo = 0;
-  bool inLayer = false;
-  int repeat = 1;
-  std::vector<std::string> grid;
-  auto endLayer = [&] {
-    if (!inLayer) return;
-    // Trailing empty rows do not count; a layer may still be all empty (a gap).
-    while (!grid.empty() && std::all_of(grid.back().begin(), grid.back().end(), IsEmptyCell)) grid.pop_back();
-    for (int i = 0; i < repeat; ++i) src.layers.push_back(grid);
-    grid.clear();
-    inLayer = false;
-  };
-  static const std::set<std::string> knownFlags = {"dropIsDown", "dropIsPoint", "isPhysics", "isVisibleMeshesMod",
-                                                   "isFx"};
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string where = file + ":" + std::to_string(lineNo);
-    std::vector<std::string> w = SplitWords(line);
-    if (line.rfind("//", 0) == 0) continue;  // comment
-    if (inLayer && !(!w.empty() && w[0] == "layer")) {
-      grid.push_back(line);  // a grid row, up to the next "layer" line (blank: an empty row)
-      continue;
-    }
-    if (w.empty()) continue;
-    const std::string& key = w[0];
-    if (key == "layer") {
-      endLayer();
-      inLayer = true;
-      repeat = 1;
-      if (w.size() == 2) {
-        if (w[1].size() < 2 || w[1][0] != 'x') throw UsageError(where + ": expected \"layer\" or \"layer x<count>\"");
-        repeat = ParseInt(w[1].substr(1), where);
-        if (repeat < 1) throw UsageError(where + ": a layer repeats at least once");
-      } else if (w.size() > 2) {
-        throw UsageError(where + ": expected \"layer\" or \"layer x<count>\"");
-      }
-    } else if (key == "name" && w.size() == 2) {
-      src.name = w[1];
-    } else if (key == "cell") {
-      src.cell = ParseVector(w, 1, where);
-      if (src.cell.x <= 0 || src.cell.y <= 0 || src.cell.z <= 0) throw UsageError(where + ": cell sizes must be > 0");
-    } else if (key == "blockSize") {
-      src.blockSize = ParseVector(w, 1, where);
-      src.blockSizeSet = true;
-    } else if (key == "mesh" && w.size() == 2) {
-      src.mesh = w[1];
-    } else if (key == "material" && w.size() == 2) {
-      src.material = w[1];
-    } else if (key == "key" && w.size() >= 2) {
-      if (w[1].size() != 1 || IsEmptyCell(w[1][0])) throw UsageError(where + ": a key is one visible character");
-      auto kv = ParseKeyValues(w, 2, where);
-      BuildingSource::Key k;
-      k.mesh = kv.count("mesh") ? kv["mesh"] : "";
-      if (kv.count("turn")) k.turn = ParseFloat(kv["turn"], where);
-      if (kv.count("scale")) k.scale = ParseTriple(kv["scale"], where);
-      if (kv.count("offset")) k.offset = ParseTriple(kv["offset"], where);
-      for (auto& [name, value] : kv)
-        if (name != "mesh" && name != "turn" && name != "scale" && name != "offset")
-          throw UsageError(where + ": unknown key setting \"" + name + "\"");
-      src.keys[w[1][0]] = k;
-    } else if (key == "flags") {
-      for (size_t i = 1; i < w.size(); ++i) {
-        if (!knownFlags.count(w[i])) throw UsageError(where + ": unknown flag \"" + w[i] + "\"");
-        src.flags.insert(w[i]);
-      }
-    } else if (key == "trigger") {
-      src.trigger = ParseVector(w, 1, where);
-      if (w.size() == 7) {
-        src.triggerCentre = ParseVector(w, 4, where);
-        src.triggerCentreSet = true;
-      } else if (w.size() != 4) {
-        throw UsageError(where + ": expected \"trigger <sx> <sy> <sz> [<cx> <cy> <cz>]\"");
-      }
-    } else if (key == "drop") {
-      src.drop = ParseVector(w, 1, where);
-    } else if (key == "show" && w.size() == 2) {
-      static const std::set<std::string> kinds = {"rocket", "lighthouse", "phone", "moai", "none"};
-      if (!kinds.count(w[1])) throw UsageError(where + ": unknown show \"" + w[1] + "\"");
-      src.show = w[1] == "none" ? "" : w[1];
-    } else if (key == "fx") {
-      auto kv = ParseKeyValues(w, 1, where);
-      if (!kv.count("name")) throw UsageError(where + ": an fx line needs name=...");
-      kv["@line"] = where;
-      src.fx.push_back(kv);
-    } else if (key == "part") {
-      auto kv = ParseKeyValues(w, 1, where);
-      if (!kv.count("type")) throw UsageError(where + ": a part line needs type=...");
-      kv["@line"] = where;
-      src.parts.push_back(kv);
-    } else {
-      throw UsageError(where + ": unknown line \"" + line + "\"");
-    }
-  }
-  endLayer();
-  if (src.layers.empty()) throw UsageError(file + ": no layers (a grid starts after a \"layer\" line)");
-  if (src.flags.count("dropIsPoint") && !src.drop) throw UsageError(file + ": dropIsPoint needs a \"drop\" point");
-  if (!src.blockSizeSet) src.blockSize = src.cell;
-  if (!src.triggerCentreSet) src.triggerCentre = {0, src.trigger.y * 0.5f, 0};
-  return src;
-}
-
-Json Vec(Vector3 v) { return Json::array({v.x, v.y, v.z}); }
-
-/// Parts of one block slot: shown, kinematic, a trigger collider (resting, like a field brick)
-/// and an inert Brick part so that demolished blocks settle again.
-Json BlockComponents(const BuildingSource& src, const std::string& mesh) {
-  Json comps = Json::array();
-  comps.push_back({{"type", "MeshRenderer"}, {"mesh", mesh}, {"materials", Json::array({src.material})}});
-  comps.push_back({{"type", "RigidBody"}, {"isKinematic", true}});
-  comps.push_back({{"type", "BoxCollider"}, {"size", Vec({1, 1, 1})}, {"isTrigger", true}});
-  comps.push_back({{"type", "Brick"}, {"isBuild", true}});
-  return comps;
-}
-
-Json MaterialInline(const std::string& name, Vector3 rgb) {
-  Json c = Json::array({rgb.x, rgb.y, rgb.z, 1.0f});
-  return {{"name", name}, {"color", c}, {"colors", {{"_ColorDim", c}}}};
-}
-
-Json BuildTemplateJson(const BuildingSource& src) {
-  // Grid extent over all layers, so the building stands centred on its site.
-  size_t rows = 0, cols = 0;
-  for (auto& layer : src.layers) {
-    rows = std::max(rows, layer.size());
-    for (auto& r : layer) cols = std::max(cols, r.size());
-  }
-  const float x0 = -0.5f * static_cast<float>(cols > 0 ? cols - 1 : 0) * src.cell.x;
-  const float z0 = 0.5f * static_cast<float>(rows > 0 ? rows - 1 : 0) * src.cell.z;
-
-  Json children = Json::array();
-  int blockNo = 0;
-  for (size_t l = 0; l < src.layers.size(); ++l) {
-    const auto& layer = src.layers[l];
-    const float y = (static_cast<float>(l) + 0.5f) * src.cell.y;
-    for (size_t r = 0; r < layer.size(); ++r)
-      for (size_t c = 0; c < layer[r].size(); ++c) {
-        char ch = layer[r][c];
-        if (IsEmptyCell(ch)) continue;
-        std::string mesh = src.mesh;
-        float turn = 0;
-        Vector3 scale = src.blockSize, offset;
-        if (auto it = src.keys.find(ch); it != src.keys.end()) {
-          if (!it->second.mesh.empty()) mesh = it->second.mesh;
-          turn = it->second.turn;
-          if (it->second.scale) scale = *it->second.scale;
-          offset = it->second.offset;
-        }
-        Json b = Json::object();
-        b["name"] = "Block" + std::to_string(blockNo);
-        b["id"] = "block" + std::to_string(blockNo);
-        ++blockNo;
-        b["layer"] = "BrickBuild";
-        b["position"] =
-            Vec(Vector3{x0 + static_cast<float>(c) * src.cell.x, y, z0 - static_cast<float>(r) * src.cell.z} + offset);
-        b["rotation"] = Vec({0, turn, 0});
-        b["scale"] = Vec(scale);
-        b["components"] = BlockComponents(src, mesh);
-        children.push_back(b);
-      }
-  }
-  if (blockNo == 0) throw UsageError("the layers hold no block");
-
-  // Non-block children start hidden, so Fill leaves them out of the slots.
-  std::vector<std::string> fxIds;
-  for (auto& kv : src.fx) {
-    const std::string& where = kv.at("@line");
-    std::string name = kv.at("name");
-    Json o = Json::object();
-    o["name"] = name;
-    o["id"] = "fx_" + name;
-    o["active"] = false;
-    o["position"] = Vec(kv.count("pos") ? ParseTriple(kv.at("pos"), where) : Vector3{});
-    o["rotation"] = Vec(kv.count("rot") ? ParseTriple(kv.at("rot"), where) : Vector3{});
-    o["scale"] = Vec(kv.count("scale") ? ParseTriple(kv.at("scale"), where) : Vector3{1, 1, 1});
-    Json comps = Json::array();
-    Vector3 rgb = kv.count("color") ? ParseTriple(kv.at("color"), where) : Vector3{1, 1, 1};
-    comps.push_back({{"type", "MeshRenderer"},
-                     {"mesh", kv.count("mesh") ? kv.at("mesh") : "sphere"},
-                     {"materials", Json::array({MaterialInline(name, rgb)})},
-                     {"castShadows", false}});
-    if (kv.count("burst")) {
-      // burst=kind:count[:lifetime]
-      std::string burstText = kv.at("burst");
-      std::vector<std::string> parts;
-      std::string cur;
-      for (char ch : burstText) {
-        if (ch == ':') {
-          parts.push_back(cur);
-          cur.clear();
-        } else {
-          cur += ch;
-        }
-      }
-      parts.push_back(cur);
-      Json pb = {{"type", "ParticleBurst"}, {"kind", parts[0]}, {"color", Json::array({rgb.x, rgb.y, rgb.z, 1.0f})}};
-      if (parts.size() > 1) pb["count"] = ParseInt(parts[1], where);
-      if (parts.size() > 2) pb["lifetime"] = ParseFloat(parts[2], where);
-      comps.push_back(pb);
-    }
-    o["components"] = comps;
-    children.push_back(o);
-    fxIds.push_back(o["id"]);
-  }
-  if (src.drop) {
-    children.push_back({{"name", "DropPoint"}, {"id", "dropPoint"}, {"active", false}, {"position", Vec(*src.drop)}});
-  }
-
-  Json comps = Json::array();
-  comps.push_back({{"type", "BoxCollider"},
-                   {"size", Vec(src.trigger)},
-                   {"center", Vec(src.triggerCentre)},
-                   {"isTrigger", true}});
-  Json build = {{"type", "Build"}};
-  for (const char* f : {"dropIsDown", "dropIsPoint", "isPhysics", "isVisibleMeshesMod", "isFx"})
-    build[f] = src.flags.count(f) != 0;
-  if (src.drop) build["pointDropBlock"] = {{"ref", "dropPoint"}};
-  comps.push_back(build);
-  for (auto& kv : src.parts) {
-    Json p = Json::object();
-    for (auto& [k, v] : kv) {
-      if (k == "@line") continue;
-      if (k == "enabled") {
-        p["enabled"] = v == "true";
-        continue;
-      }
-      Json parsed;
-      try {
-        parsed = Json::parse(v);
-      } catch (const Json::exception&) {
-        parsed = v;  // plain words are strings
-      }
-      p[k] = parsed;
-    }
-    comps.push_back(p);
-  }
-  if (!src.show.empty() || !fxIds.empty()) {
-    Json anim = {{"type", "AnimationObject"},
-                 {"isRocket", src.show == "rocket"},
-                 {"isLighthouse", src.show == "lighthouse"},
-                 {"isPhone", src.show == "phone"},
-                 {"isMoai", src.show == "moai"}};
-    Json fx = Json::array();
-    for (auto& id : fxIds) fx.push_back({{"ref", id}});
-    anim["fx"] = fx;
-    // The landmark's animation controller is an Animator among the root's parts.
-    for (auto& part : src.parts)
-      if (part.at("type") == "Animator") anim["animator"] = {{"ref", "site"}};
-    comps.push_back(anim);
-  }
-
-  Json root = Json::object();
-  root["name"] = src.name;
-  root["id"] = "site";
-  root["position"] = Vec({0, 0, 0});
-  root["components"] = comps;
-  root["children"] = children;
-  return root;
-}
-
 int CommandBuildTemplate(const std::vector<std::string>& args, const std::string& assetsRoot) {
   if (args.size() != 2) throw UsageError("usage: brickyard-edit build-template <source file> <template out>");
   const std::string& source = args[0];
   const std::string& out = args[1];
-  BuildingSource src = ParseSource(source);
-  Json root = BuildTemplateJson(src);
+  BuildingSource src;
+  Json root;
+  try {
+    src = BuildingSource::Parse(ReadText(source), source);
+    root = src.TemplateJson();
+  } catch (const BuildingSourceError& e) {
+    throw UsageError(e.what());
+  }
   FillResult r = FillTemplate(root, out, assetsRoot);
   CheckTemplateLoads(r.root, out, assetsRoot);
   bool written = SaveIfChanged(out, r.root);
@@ -852,6 +467,17 @@ void PrintUsage(std::ostream& os) {
         "  build-template <source file> <template>   make a building template from its layer source\n";
 }
 
+void PrintHelp(std::ostream& os) {
+  os << "brickyard-edit — authoring commands for Brickyard's scenes and building templates\n\n";
+  PrintUsage(os);
+  os << "\nOptions:\n"
+        "  --assets DIR   the assets folder (default $BRICKYARD_ASSETS, else the installed or built-in one)\n"
+        "  --version      print the version\n"
+        "  --help         print this text\n"
+        "\nEach command prints what it changed; bad arguments or unreadable files exit 2 and leave the\n"
+        "file untouched; saving is atomic. See docs/BUILDINGS.md.\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -861,9 +487,22 @@ int main(int argc, char** argv) {
     assetsOption = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    PrintUsage(args.empty() ? std::cerr : std::cout);
-    return args.empty() ? 2 : 0;
+  if (args.empty()) {
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  // As for brickyard: --help and --version anywhere win over the rest.
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      PrintHelp(std::cout);
+      return 0;
+    }
+  }
+  for (const std::string& a : args) {
+    if (a == "--version") {
+      std::cout << "brickyard-edit " << BRICKYARD_VERSION << "\n";
+      return 0;
+    }
   }
   const std::string command = args[0];
   args.erase(args.begin());

@@ -23,7 +23,8 @@ const char* CommandLine::HelpText() {
   return R"(brickyard — a casual 3D arena game of coloured bricks
 
 Usage:
-  brickyard [options]
+  brickyard [options]                a window; with no display, headless when --autoplay or
+                                     --levels is given, else exit 2
   brickyard analytics <data dir>     summary of the local analytics files
   brickyard sweep --seeds A-B --out DIR [options]
                                      many seeded headless levels on every core, with a report
@@ -46,6 +47,7 @@ Options:
   --screenshot FILE      write the frame as PNG after --frames N frames (or at the level's end
                          with --autoplay)
   --frames N             frames to run before --screenshot
+  --verbose              debug log lines on standard error (always on in debug builds)
   --sweep-record         with --headless --autoplay: each level's line also carries the counts a
                          sweep gathers (seed, place, round ends, bumps, bricks per character, ...)
   --version              print the version
@@ -82,6 +84,8 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       c.showHelp = true;
     } else if (a == "--version") {
       c.showVersion = true;
+    } else if (a == "--verbose") {
+      c.verbose = true;
     } else if (a == "--sweep-record") {
       c.sweepRecord = true;
     } else if (a == "--scene" || a == "--dump" || a == "--data-dir" || a == "--screenshot") {

@@ -15,6 +15,7 @@ struct CommandLine {
   bool autoplay = false;
   bool showHelp = false;
   bool showVersion = false;
+  bool verbose = false;         ///< debug log lines on standard error in release builds too
   std::string scene;            ///< scene file to run instead of "Level1"
   std::optional<double> runSeconds;
   std::string dumpFile;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/AssetsLocation.h"
 #include "game/GameComponents.h"
 #include "game/GameSystems.h"
 #include "game/persistence/Data_LoaderController.h"
@@ -14,10 +15,6 @@
 #include "platform/storage/DataDirectory.h"
 #include "platform/storage/PreferenceStore.h"
 
-#ifndef BRICKYARD_ASSETS_DIR
-#define BRICKYARD_ASSETS_DIR "assets"
-#endif
-
 void GameSetup::RegisterAllComponents() {
   static bool done = false;
   if (done) return;
@@ -28,11 +25,7 @@ void GameSetup::RegisterAllComponents() {
 std::unique_ptr<Engine> GameSetup::CreateEngine(const Options& options) {
   RegisterAllComponents();
   auto engine = std::make_unique<Engine>();
-  if (!options.assetsDir.empty()) {
-    engine->assets.root = options.assetsDir;
-  } else if (!std::getenv("BRICKYARD_ASSETS")) {
-    engine->assets.root = BRICKYARD_ASSETS_DIR;
-  }
+  engine->assets.root = options.assetsDir.empty() ? FindAssetsDir() : options.assetsDir;
   uint64_t seed = options.seed;
   engine->runSeed = seed;
   if (seed == 0) seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -12,7 +12,7 @@ class PreferenceStore;
 class GameSetup {
  public:
   struct Options {
-    std::string assetsDir;  ///< empty: $BRICKYARD_ASSETS or the build's asset folder
+    std::string assetsDir;  ///< empty: FindAssetsDir()
     std::string dataDir;    ///< empty: no store and no analytics files (scene runs)
     uint64_t seed = 0;      ///< 0: seed from the clock
     bool headless = true;
@@ -27,6 +27,8 @@ class GameSetup {
   /// it cannot be used, e.g. another running game owns it.
   bool OpenData(const std::string& dataDirOverride, std::string& error);
   const std::string& DataDir() const { return dataDir; }
+  /// The open preference store (null before OpenData succeeds).
+  PreferenceStore* Store() const { return store.get(); }
   GameSetup();
   ~GameSetup();
   GameSetup(const GameSetup&) = delete;

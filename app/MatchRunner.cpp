@@ -128,8 +128,12 @@ void MatchRunner::WatchLevel() {
       if (p->playerId < 0 || p->playerId >= 4) continue;
       const size_t slot = static_cast<size_t>(p->playerId);
       tallies[slot] = p->tally;
-      // A character's colour is set before its first frame and kept.
-      if (colours[slot].empty()) colours[slot] = HexColour(p->_color);
+      // The colour is read in the character's first frame, after the load's own frame: follow it.
+      const Color& c = p->_color;
+      if (colours[slot].empty() || c.r != colourSeen[slot].r || c.g != colourSeen[slot].g || c.b != colourSeen[slot].b) {
+        colourSeen[slot] = c;
+        colours[slot] = HexColour(c);
+      }
     }
     while (static_cast<int>(roundEnds.size()) < rounds) {
       roundEnds.push_back(ui->startTime >= 0 ? Millis(engine.time.time - ui->startTime) : 0.0);
@@ -193,6 +197,11 @@ std::string MatchRunner::RecordLine(bool ended) const {
   j["place"] = levelsFinished + 1;
   j["ended"] = ended;
   j["stalled"] = !ended;
+  if (!ended) {
+    // Play time so far, where the plain line has nothing to give.
+    UIManager* ui = UIManager::Instance.Get();
+    j["seconds"] = ui && ui->startTime >= 0 ? Millis(engine.time.time - ui->startTime) : 0.0;
+  }
   j["roundEnds"] = roundEnds;
   j["roundDelivered"] = roundDelivered;
   nlohmann::json slotColours = nlohmann::json::array();

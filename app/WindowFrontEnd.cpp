@@ -11,14 +11,14 @@
 #include "platform/render/GameWindow.h"
 #endif
 
-int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl) {
+int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::string& noWindow) {
 #ifdef BRICKYARD_HAS_RENDER
   std::string error;
   WindowOptions wo;
   auto window = GameWindow::Open(wo, &error);
   if (!window) {
-    std::fprintf(stderr, "brickyard: no window (%s); running headless\n", error.c_str());
-    return runner.RunHeadless();
+    noWindow = error.empty() ? "the window did not open" : error;
+    return 0;
   }
   runner.Begin();
   auto last = std::chrono::steady_clock::now();
@@ -50,8 +50,9 @@ int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl) {
   return 0;
 #else
   (void)engine;
+  (void)runner;
   (void)cl;
-  std::fprintf(stderr, "brickyard: this build has no window; running headless\n");
-  return runner.RunHeadless();
+  noWindow = "this build has no window";
+  return 0;
 #endif
 }

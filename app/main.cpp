@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "app/AnalyticsSummary.h"
@@ -15,41 +14,17 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneFile.h"
 #include "platform/core/SceneFileError.h"
+#include "platform/storage/AtomicFile.h"
 
 #ifndef BRICKYARD_VERSION
 #define BRICKYARD_VERSION "0.0.0"
 #endif
 
-int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl);
+/// Plays in a window until the run ends; when no window can open, returns at once with `noWindow`
+/// set to the reason.
+int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::string& noWindow);
 
 namespace {
-
-/// Writes text to `path` atomically: a temporary file in the same folder, then a rename.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-  std::filesystem::path target(path);
-  std::filesystem::path tmp = target;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "cannot write " + tmp.string();
-      return false;
-    }
-    out << text;
-    if (!out.flush()) {
-      error = "cannot write " + tmp.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, target, ec);
-  if (ec) {
-    error = "cannot rename " + tmp.string() + " to " + path + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
-}
 
 /// --scene FILE --run-seconds S [--dump OUT]: loads any scene file, runs it headless (with the
 /// scripted taps and axes), saves it.
@@ -72,13 +47,48 @@ int RunSceneFile(const CommandLine& cl) {
     return 2;
   }
   if (!cl.dumpFile.empty()) {
-    std::string error;
-    if (!WriteFileAtomically(cl.dumpFile, SceneFile::Save(*engine, true).dump(2) + "\n", error)) {
-      std::fprintf(stderr, "brickyard: %s\n", error.c_str());
+    std::string failure =
+        AtomicFile::Write(cl.dumpFile, SceneFile::Save(*engine, true).dump(2) + "\n", AtomicFile::kShared);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "brickyard: %s\n", failure.c_str());
       return 2;
     }
   }
   return 0;
+}
+
+/// Whether a window can open here: a display server named in the environment, or a video driver
+/// chosen by hand through SDL_VIDEODRIVER (e.g. "offscreen" for offscreen frames).
+bool DisplayNamed() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+/// With no display, a run that means the same headless (the autopilot, a count of levels) goes on
+/// headless after one line saying so; anything else would wait for a player who cannot see the
+/// game (or, with SDL's hidden fallback window, play for minutes in real time), so it stops with
+/// the hint. Returns false for the latter.
+bool SwitchToHeadless(CommandLine& run, const std::string& why) {
+  if ((run.autoplay || run.levels) && run.screenshot.empty()) {
+    std::fprintf(stderr, "brickyard: no display (%s); running headless, as with --headless\n", why.c_str());
+    run.headless = true;
+    return true;
+  }
+  std::fprintf(stderr,
+               "brickyard: no display (%s); use --headless (with --autoplay to let the autopilot play), "
+               "or SDL_VIDEODRIVER=offscreen for offscreen frames\n",
+               why.c_str());
+  return false;
+}
+
+/// A headless run, and a window run that screenshots the level's end, play one level unless told.
+CommandLine WithDefaultLevels(CommandLine run) {
+  const bool screenshotAtEnd = !run.screenshot.empty() && run.autoplay && !run.frames;
+  if ((run.headless || screenshotAtEnd) && !run.levels && !run.runSeconds) run.levels = 1;
+  return run;
 }
 
 /// The sweep's tests make a worker crash on purpose: with --sweep-record, the seed named by this
@@ -93,6 +103,8 @@ void AbortForTestSeed(const CommandLine& cl) {
 /// The game: "Level1" level after level, in a window or headless.
 int RunGame(const CommandLine& cl) {
   AbortForTestSeed(cl);
+  CommandLine run = cl;
+  if (!run.headless && !DisplayNamed() && !SwitchToHeadless(run, "DISPLAY and WAYLAND_DISPLAY are unset")) return 2;
   GameSetup setup;
   std::string error;
   if (!setup.OpenData(cl.dataDir, error)) {
@@ -102,22 +114,28 @@ int RunGame(const CommandLine& cl) {
   GameSetup::Options opts;
   opts.seed = cl.seed.value_or(0);
   opts.dataDir = setup.DataDir();
-  opts.headless = cl.headless;
+  opts.headless = run.headless;
   auto engine = GameSetup::CreateEngine(opts);
-  CommandLine run = cl;
-  // A headless run, and a window run that screenshots the level's end, play one level unless told.
-  const bool screenshotAtEnd = !cl.screenshot.empty() && cl.autoplay && !cl.frames;
-  if ((cl.headless || screenshotAtEnd) && !run.levels && !run.runSeconds) run.levels = 1;
-  MatchRunner runner(*engine, run);
-  if (cl.headless) {
-    try {
-      return runner.RunHeadless();
-    } catch (const SceneFileError& e) {
-      std::fprintf(stderr, "brickyard: %s\n", e.what());
-      return 2;
+  Log::Debug("brickyard: assets from " + engine->assets.root);
+  if (!run.headless) {
+    std::string noWindow;
+    {
+      MatchRunner runner(*engine, WithDefaultLevels(run));
+      const int code = RunWindow(*engine, runner, run, noWindow);
+      if (noWindow.empty()) return code;
     }
+    if (!SwitchToHeadless(run, noWindow)) return 2;
+    // The runner listened to this engine; a fresh one starts the headless run clean.
+    opts.headless = true;
+    engine = GameSetup::CreateEngine(opts);
   }
-  return RunWindow(*engine, runner, run);
+  MatchRunner runner(*engine, WithDefaultLevels(run));
+  try {
+    return runner.RunHeadless();
+  } catch (const SceneFileError& e) {
+    std::fprintf(stderr, "brickyard: %s\n", e.what());
+    return 2;
+  }
 }
 
 }  // namespace
@@ -130,6 +148,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const CommandLine& cl = *parsed;
+  // The debug log (the SDK's start-up lines and the like) is for developers: on in debug builds,
+  // in release builds only with --verbose.
+#ifdef NDEBUG
+  Log::SetStderrLevel(cl.verbose ? LogLevel::Debug : LogLevel::Warning);
+#else
+  Log::SetStderrLevel(LogLevel::Debug);
+#endif
   if (cl.showHelp) {
     std::fputs(CommandLine::HelpText(), stdout);
     return 0;

@@ -30,7 +30,7 @@ class MemoryFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
 
-  std::error_code CreateExclusive(const std::string& path, int& fd) override {
+  std::error_code CreateExclusive(const std::string& path, int& fd, unsigned) override {
     if (files.count(path) || open.count(path)) return Error(EEXIST);
     fd = nextFd++;
     descriptors[fd] = path;
@@ -73,6 +73,7 @@ class MemoryFileSystem : public FileSystem {
     text = it->second;
     return {};
   }
+  std::error_code ReadLink(const std::string&, std::string&) override { return Error(EINVAL); }  // no links
   std::error_code ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     std::string prefix = dir + "/";
     for (const auto& [path, text] : files)
@@ -81,6 +82,10 @@ class MemoryFileSystem : public FileSystem {
     return {};
   }
   std::error_code CreateDirectories(const std::string&) override { return {}; }
+  std::error_code FreeBytes(const std::string&, std::uint64_t& bytes) override {
+    bytes = std::uint64_t{1} << 40;
+    return {};
+  }
   std::error_code LockFile(const std::string&, int& fd) override {
     fd = nextFd++;
     descriptors[fd] = std::string();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/sdk/AdSettings.h"
 
@@ -49,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(Within(s.initializeDelay, 0, 3600));
   FUZZ_CHECK(s.reachability == "auto" || s.reachability == "online" || s.reachability == "offline");
   // The document on its own, as FromJson reads it.
-  nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+  // (Text nested too deeply is refused by Load and left out here, as FromJson never sees it.)
+  nlohmann::json document =
+      JsonDepth::TooDeep(text) ? nlohmann::json(nullptr) : nlohmann::json::parse(text, nullptr, false);
   // A distinctive key (long, of key characters, and written nowhere else in the file) never reaches the log.
   const std::string& key = s.account.sdkKey;
   auto keyChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/persistence/Data_LoaderController.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
@@ -20,4 +21,5 @@ void AddGameSystems(Engine& engine, const AdSettings& ads) {
   NavigationSystem::Of(engine);
   AnimationSystem::Of(engine);
   engine.AddSystem<AdMediation>(std::make_unique<HouseAdNetwork>(ads));
+  Data_LoaderController::GroupSavesBy(engine);
 }

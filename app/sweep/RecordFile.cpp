@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "platform/storage/AtomicFile.h"
 #include "platform/storage/FileSystem.h"
 
 RecordFile::~RecordFile() { Close(); }
@@ -75,26 +76,8 @@ bool RecordFile::Rewrite(std::vector<SweepRecord> records, std::string& error) {
 }
 
 bool RecordFile::WriteAtomically(const std::string& target, const std::string& text, std::string& error) {
-  FileSystem& fs = FileSystem::Real();
-  const std::string tmp = target + ".tmp";
-  fs.Remove(tmp);  // left by a run that was killed mid-write
-  int fd = -1;
-  std::error_code ec = fs.CreateExclusive(tmp, fd);
-  if (!ec) ec = fs.Write(fd, text);
-  if (!ec) ec = fs.Sync(fd);
-  if (fd >= 0) {
-    std::error_code closed = fs.Close(fd);
-    if (!ec) ec = closed;
-  }
-  if (!ec) ec = fs.Rename(tmp, target);
-  if (!ec) {
-    std::string dir = std::filesystem::path(target).parent_path().string();
-    ec = fs.SyncDirectory(dir.empty() ? "." : dir);
-  }
-  if (ec) {
-    fs.Remove(tmp);
-    error = "cannot write " + target + ": " + ec.message();
-    return false;
-  }
-  return true;
+  std::string failure = AtomicFile::Write(target, text, AtomicFile::kShared);
+  if (failure.empty()) return true;
+  error = "cannot write " + target + ": " + failure;
+  return false;
 }

@@ -21,7 +21,7 @@ class RecordFile {
   /// Replaces the file atomically by `records` in seed order.
   bool Rewrite(std::vector<SweepRecord> records, std::string& error);
 
-  /// Writes `text` to `path` through a temporary file in the same folder and a rename, durably.
+  /// Writes `text` to `path` through the one durable atomic writer (AtomicFile).
   static bool WriteAtomically(const std::string& path, const std::string& text, std::string& error);
 
  private:

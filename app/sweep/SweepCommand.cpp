@@ -131,8 +131,11 @@ int SweepCommand::Run() {
   long stalls = 0, crashes = 0;
   for (const SweepRecord& r : records) {
     done.insert(r.seed);
-    stalls += r.stalled;
-    crashes += r.crashed;
+    // The progress line counts this range's seeds; the summary counts the whole folder.
+    if (options.Covers(r.seed)) {
+      stalls += r.stalled;
+      crashes += r.crashed;
+    }
   }
 
   // Every worker gets a fresh data folder of its own, so each seed plays as on a new device.

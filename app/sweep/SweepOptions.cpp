@@ -137,3 +137,8 @@ std::vector<std::uint64_t> SweepOptions::Seeds() const {
   }
   return seeds;
 }
+
+bool SweepOptions::Covers(std::uint64_t seed) const {
+  return seed >= firstSeed && seed <= lastSeed &&
+         (seed - firstSeed) % static_cast<std::uint64_t>(shardCount) == static_cast<std::uint64_t>(shardIndex - 1);
+}

@@ -20,6 +20,8 @@ struct SweepOptions {
 
   /// The seeds of this shard, in increasing order.
   std::vector<std::uint64_t> Seeds() const;
+  /// True when `seed` is one of Seeds().
+  bool Covers(std::uint64_t seed) const;
 
   /// Parses the words after "sweep"; on a bad one returns nullopt and sets `error`.
   static std::optional<SweepOptions> Parse(const std::vector<std::string>& args, std::string& error);

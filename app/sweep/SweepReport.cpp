@@ -139,7 +139,7 @@ std::string DropoutOrder(const std::vector<const SweepRecord*>& levels) {
   const size_t outs = places ? places - 1 : 0;
   for (size_t p = 0; p < outs; ++p) names.push_back(Format("out %zu%s", p + 1, p == 0 ? "st" : p == 1 ? "nd" : p == 2 ? "rd" : "th"));
   names.push_back("left last (winner)");
-  SvgChart chart("Order in which colours drop out", "place in the drop-out order", "levels", 720, 340);
+  SvgChart chart("Order in which colours drop out", "place in the drop-out order", "share of levels", 720, 340);
   chart.SetCategories(names);
   chart.SetYRange(0, 100);
   chart.SetYSuffix(" %");

@@ -32,7 +32,7 @@ void LevelController::Awake() {
   builds.clear();
   countEndPlayer = 1;
   indexBuild = Data_LoaderController::HasKey("indexBuild") ? Data_LoaderController::GetInt("indexBuild") : 0;
-  levelCount = Data_LoaderController::GetInt("levelCount") + 1;
+  levelCount = Mathf::WrappedIncrement(Data_LoaderController::GetInt("levelCount"));
   Data_LoaderController::SetInt("levelCount", levelCount);
 }
 

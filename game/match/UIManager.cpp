@@ -4,6 +4,8 @@
 #include "game/persistence/Data_LoaderController.h"
 #include "game/services/AdsManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Mathf.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 void UIManager::Describe(TypeBuilder<UIManager>& t) {
@@ -42,6 +44,33 @@ void UIManager::Start() {
     tapListener = a->started.Add([this](const InputActionCallbackContext& c) { StartTouch(c); });
 }
 
+void UIManager::LateUpdate() {
+  const uint64_t version = Data_LoaderController::SaveProblemVersion();
+  if (version == shownSaveProblem) return;
+  shownSaveProblem = version;
+  ShowSaveProblem(Data_LoaderController::SaveProblem());
+}
+
+void UIManager::ShowSaveProblem(const std::string& problem) {
+  Text* line = saveStatus.Get();
+  if (!line) {
+    if (problem.empty()) return;
+    Transform* canvas = level ? level->transform->GetParent() : nullptr;  // beside the level banner
+    GameObject* o = GetEngine().CreateObject("SaveStatus", canvas);
+    o->transform->SetPosition({540, 1890, 0});  // the top edge of the reference canvas
+    RectTransform* rect = o->AddComponent<RectTransform>();
+    rect->size = {1060, 48};
+    rect->anchor = {0.5f, 1.0f};
+    line = o->AddComponent<Text>();
+    line->fontSize = 30;
+    line->color = {1.0f, 0.82f, 0.3f, 1.0f};
+    line->outline = 3;
+    saveStatus = Ref<Text>(line);
+  }
+  line->text = problem;
+  line->gameObject->SetActive(!problem.empty());
+}
+
 void UIManager::MoveTo(Transform* what, Transform* anchor, float delay) {
   if (!what || !anchor) return;
   GetEngine().tweens.Move(what, anchor->GetPosition(), 1.0f, {.delay = delay});
@@ -77,8 +106,11 @@ void UIManager::NextRound() {
 }
 
 Coroutine UIManager::Win() {
-  LevelController::Instance->SaveIndexBuild();
-  Data_LoaderController::SetInt("level", Data_LoaderController::GetInt("level") + 1);
+  {
+    Data_LoaderController::Batch oneSave;  // the next template and the next level number, together
+    LevelController::Instance->SaveIndexBuild();
+    Data_LoaderController::SetInt("level", Mathf::WrappedIncrement(Data_LoaderController::GetInt("level")));
+  }
   LevelController::Instance->Win();
   co_await WaitForSeconds(2.0f);
   if (GameObject* w = win.Get()) w->SetActive(true);

@@ -33,6 +33,8 @@ class UIManager : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;
+  /// Keeps the save status line up to date (it exists only while progress is not being saved).
+  void LateUpdate() override;
 
   /// The first tap starts play; later taps are ignored.
   void StartTouch(const InputActionCallbackContext& context);
@@ -50,5 +52,9 @@ class UIManager : public Component {
 
  private:
   void MoveTo(Transform* what, Transform* anchor, float delay);
+  /// Shows `problem` in a small line at the top of the canvas, or hides the line when it is empty.
+  void ShowSaveProblem(const std::string& problem);
   uint64_t tapListener = 0;
+  uint64_t shownSaveProblem = 0;  ///< SaveProblemVersion last shown
+  Ref<Text> saveStatus;           ///< made the first time there is something to show
 };

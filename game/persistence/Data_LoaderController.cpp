@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/storage/JsonRecord.h"
 #include "platform/storage/PreferenceStore.h"
@@ -95,6 +96,10 @@ bool ParseValue(std::string_view text, float& value, std::string& problem) {
 
 void Data_LoaderController::Attach(PreferenceStore* store) {
   preferences = store;
+  batchDepth = 0;
+  savePending = false;
+  lastSaveFailed = false;
+  ++saveProblemVersion;
   stringsDict = {};
   integersDict = {};
   floatsDict = {};
@@ -102,6 +107,29 @@ void Data_LoaderController::Attach(PreferenceStore* store) {
 
 void Data_LoaderController::Init() {
   LoadData();
+}
+
+void Data_LoaderController::BeginBatch() {
+  ++batchDepth;
+}
+
+void Data_LoaderController::EndBatch() {
+  if (batchDepth == 0 || --batchDepth > 0 || !savePending) return;
+  savePending = false;
+  SaveData();
+}
+
+void Data_LoaderController::GroupSavesBy(Engine& engine) {
+  engine.batchOpened.Add([] { BeginBatch(); });
+  engine.batchClosed.Add([] { EndBatch(); });
+}
+
+std::string Data_LoaderController::SaveProblem() {
+  if (!preferences) return {};
+  if (!preferences->SavingOff().empty())
+    return "Progress is not saved this run: saved data could not be kept aside";
+  if (lastSaveFailed) return "Progress could not be saved (see the log)";
+  return {};
 }
 
 bool Data_LoaderController::HasKey(const std::string& key) {
@@ -171,13 +199,20 @@ void Data_LoaderController::LoadData() {
 }
 
 void Data_LoaderController::SaveData() {
+  if (batchDepth > 0) {
+    savePending = true;
+    return;
+  }
   PrefsStoreData data;
   data.i = SerializeDictionary(integersDict);
   data.f = SerializeDictionary(floatsDict);
   data.s = SerializeDictionary(stringsDict);
   // A failed write is logged by the preference store; the maps keep the new value and the next
   // save writes it.
-  if (preferences) preferences->SetString(kEntryName, JsonRecord::Write(data));
+  if (!preferences || !preferences->SavingOff().empty()) return;
+  const bool failed = !preferences->SetString(kEntryName, JsonRecord::Write(data));
+  if (failed != lastSaveFailed) ++saveProblemVersion;
+  lastSaveFailed = failed;
 }
 
 template <class V>
@@ -213,11 +248,7 @@ InsertionOrderedMap<std::string, V> Data_LoaderController::DeserializeDictionary
     } else {
       std::string key(piece.substr(0, amp));
       std::string_view valueText = piece.substr(amp + 1);
-      size_t extra = valueText.find('&');
-      if (extra != std::string_view::npos) {
-        note("piece " + Quoted(piece) + " has more than one '&' (the text from the second on was dropped)");
-        valueText = valueText.substr(0, extra);
-      }
+      valueText = valueText.substr(0, valueText.find('&'));
       V value{};
       std::string problem;
       if (!ParseValue(valueText, value, problem)) {
@@ -253,8 +284,16 @@ void Data_LoaderController::ReportUnreadable(const std::string& text,
   for (size_t n = 0; n < problems.size() && n < shown; ++n) listed += (n ? "; " : "") + problems[n];
   if (problems.size() > shown) listed += "; and " + std::to_string(problems.size() - shown) + " more";
   std::optional<std::string> copy = preferences->KeepCopy(std::string(kEntryName) + ".unreadable", text);
+  // Saving now would overwrite the only record of what could not be read.
+  ++saveProblemVersion;
+  if (!copy)
+    preferences->TurnSavingOff(std::string("saved data \"") + kEntryName +
+                               "\" could not be read and no copy of it could be kept");
   size_t pairs = stringsDict.Size() + integersDict.Size() + floatsDict.Size();
-  Log::Warning(std::string("saved data \"") + kEntryName + "\" could not be read in full (" + listed + "); " +
-               (copy ? "kept a copy in " + *copy : std::string("no copy could be kept")) + "; loaded the " +
-               std::to_string(pairs) + " pairs that could be read");
+  Log::Warning(
+      std::string("saved data \"") + kEntryName + "\" could not be read in full (" + listed + "); " +
+      (copy ? "kept a copy in " + *copy
+            : std::string("no copy could be kept, so nothing is saved this run and the entry stays as "
+                          "it is")) +
+      "; loaded the " + std::to_string(pairs) + " pairs that could be read");
 }

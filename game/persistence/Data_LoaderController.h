@@ -6,6 +6,7 @@
 
 #include "game/persistence/InsertionOrderedMap.h"
 
+class Engine;
 class PreferenceStore;
 
 /// The game's persistent store: named integers, floats and strings that survive restarts. Three
@@ -44,6 +45,30 @@ class Data_LoaderController {
   /// again to reload them.
   static void Init();
 
+  /// Holds the saves of one game event that changes several values (a win stores the template
+  /// index and the level number), so the entry goes from the state before the event to the state
+  /// after it in one durable save, with the very text the single saves would have left last.
+  /// Batches nest; the outermost one saves, once, if anything changed.
+  class Batch {
+   public:
+    Batch() { BeginBatch(); }
+    ~Batch() { EndBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+  };
+  static void BeginBatch();
+  static void EndBatch();
+  /// Makes every creation batch of `engine` (a scene load, a template instance) one batch of saves:
+  /// the level controller's counter and the screens' first level number are written together.
+  static void GroupSavesBy(Engine& engine);
+
+  /// A short line for the player's screen while progress is not being saved (the last save failed,
+  /// or saving is off because unreadable data could not be kept aside; the log has the details);
+  /// empty while saving works.
+  static std::string SaveProblem();
+  /// Changes whenever SaveProblem may have changed, so the screens look again only then.
+  static std::uint64_t SaveProblemVersion() { return saveProblemVersion; }
+
   /// True if `key` is in the string, integer or float map.
   static bool HasKey(const std::string& key);
 
@@ -71,7 +96,8 @@ class Data_LoaderController {
   template <class V>
   static std::string SerializeDictionary(const InsertionOrderedMap<std::string, V>& map);
   /// Reads a flattened map. Pieces that cannot be read are left out and described in `problems`
-  /// (prefixed with the member name); a key seen twice keeps the later value.
+  /// (prefixed with the member name); a key seen twice keeps the later value. Text after a second
+  /// '&' of a piece is not part of its value (the format says so; it is no fault).
   template <class V>
   static InsertionOrderedMap<std::string, V> DeserializeDictionary(std::string_view text, const char* member,
                                                                    std::vector<std::string>& problems);
@@ -84,4 +110,8 @@ class Data_LoaderController {
   static inline InsertionOrderedMap<std::string, std::int32_t> integersDict;
   static inline InsertionOrderedMap<std::string, float> floatsDict;
   static inline PreferenceStore* preferences = nullptr;
+  static inline int batchDepth = 0;
+  static inline bool savePending = false;  ///< a save was held back by a batch
+  static inline bool lastSaveFailed = false;
+  static inline std::uint64_t saveProblemVersion = 0;
 };

@@ -1,9 +1,9 @@
 #include "platform/core/AssetDatabase.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "platform/core/FileReader.h"
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Reflection.h"
 
 AssetDatabase::AssetDatabase() {
@@ -18,14 +18,14 @@ std::string AssetDatabase::Resolve(const std::string& path) const {
 
 Json AssetDatabase::ReadJson(const std::string& path) const {
   std::string file = Resolve(path);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneFileError(file, "", "cannot open file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseJson(ss.str(), file);
+  std::string text;
+  if (std::error_code e = FileReader::Read(file, text))
+    throw SceneFileError(file, "", "cannot read file: " + e.message());
+  return ParseJson(text, file);
 }
 
 Json AssetDatabase::ParseJson(std::string_view text, const std::string& file) {
+  if (JsonDepth::TooDeep(text)) throw SceneFileError(file, "", JsonDepth::Problem());
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {

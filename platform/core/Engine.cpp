@@ -128,8 +128,8 @@ void Engine::ComponentAdded(Component* c) {
 }
 
 void Engine::EndBatch() {
-  if (batchDepth > 0) --batchDepth;
-  if (batchDepth > 0) return;
+  if (batchDepth == 0) return;
+  if (--batchDepth > 0) return;
   while (!pendingWake.empty()) {
     BorrowedList<Ref<Component>> borrowed(spareWake);
     std::vector<Ref<Component>>& list = borrowed.list;
@@ -137,6 +137,7 @@ void Engine::EndBatch() {
     for (auto& r : list)
       if (Component* c = r.Get()) Wake(c);
   }
+  batchClosed.Raise();
 }
 
 void Engine::Wake(Component* c) {

@@ -129,8 +129,15 @@ class Engine {
 
   /// Groups object creation: parts added inside a batch run Awake/OnEnable only when the
   /// outermost batch ends, in creation order.
-  void BeginBatch() { ++batchDepth; }
+  void BeginBatch() {
+    if (batchDepth++ == 0) batchOpened.Raise();
+  }
   void EndBatch();
+  /// Raised when an outermost batch opens, and once every part it created is awake: a scene load
+  /// or a template instance is one happening for whoever groups work by it (the game's store
+  /// writes once per batch). Creation inside those wake-ups opens and closes batches of its own.
+  EventSlot<> batchOpened;
+  EventSlot<> batchClosed;
 
   // --- frame loop ---------------------------------------------------------------------------
   /// Runs one frame of `realDt` unscaled seconds (game time advances by realDt * timeScale).

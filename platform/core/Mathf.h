@@ -24,5 +24,9 @@ inline int32_t TruncToInt(double v) {
   return static_cast<int32_t>(v);
 }
 inline int32_t CeilToInt(double v) { return TruncToInt(std::ceil(v)); }
+/// v + 1 with 32-bit wrap-around (the largest value is followed by the smallest), never an overflow.
+inline int32_t WrappedIncrement(int32_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
+}
 inline int32_t FloorToInt(double v) { return TruncToInt(std::floor(v)); }
 }  // namespace Mathf

@@ -1,10 +1,10 @@
 #include "platform/input/InputActionAsset.h"
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/Engine.h"
+#include "platform/core/JsonDepth.h"
 
 namespace {
 using Json = nlohmann::json;
@@ -48,6 +48,7 @@ InputActionAsset::~InputActionAsset() { Detach(); }
 
 std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& text) {
   Json root;
+  if (JsonDepth::TooDeep(text)) throw std::runtime_error("input actions: " + JsonDepth::Problem());
   try {
     root = Json::parse(text);
   } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number like 1e400

@@ -1,11 +1,13 @@
 #include "platform/render/TextCache.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
+#include "platform/core/FileReader.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ std::string Key(const TextCache::Request& r, int size, int outline) {
 }  // namespace
 
 TextCache::TextCache(std::string path) : fontPath(std::move(path)) {
+  if (FileReader::Read(fontPath, fontData)) return;
   if (TTF_Init() != 0) return;
   ok = true;
   TTF_Font* probe = Font(16, 0);
@@ -44,7 +47,8 @@ _TTF_Font* TextCache::Font(int pixelSize, int outline) {
   auto key = std::make_pair(pixelSize, outline);
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(fontPath.c_str(), pixelSize);
+  TTF_Font* font =
+      TTF_OpenFontRW(SDL_RWFromConstMem(fontData.data(), static_cast<int>(fontData.size())), 1, pixelSize);
   if (font) {
     TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
     if (outline > 0) TTF_SetFontOutline(font, outline);

@@ -51,6 +51,7 @@ class TextCache {
   _TTF_Font* Font(int pixelSize, int outline);
 
   std::string fontPath;
+  std::string fontData;  ///< the font file, read once through FileReader; every size opens from it
   bool ok = false;
   int frame = 0;
   std::map<std::pair<int, int>, _TTF_Font*> fonts;

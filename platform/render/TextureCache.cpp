@@ -1,8 +1,10 @@
 #include "platform/render/TextureCache.h"
 
+#include <stb_image.h>
+
 #include <filesystem>
 
-#include <stb_image.h>
+#include "platform/core/FileReader.h"
 
 const GlTexture* TextureCache::Get(const std::string& path) {
   auto it = textures.find(path);
@@ -15,7 +17,10 @@ const GlTexture* TextureCache::Get(const std::string& path) {
     if (std::filesystem::exists(candidate, ec)) file = candidate;
   }
   int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+  std::string bytes;
+  if (FileReader::Read(file.string(), bytes)) return nullptr;
+  unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!pixels) return nullptr;
   slot = std::make_unique<GlTexture>();
   slot->Upload(w, h, pixels, true);

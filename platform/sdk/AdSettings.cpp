@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -27,11 +28,11 @@ class Reader {
   Reader(const Json& object, std::string path, std::vector<std::string>& problemList)
       : j(object), prefix(std::move(path)), problems(problemList) {}
 
-  void Text(const char* name, std::string& out, bool secret = false) {
+  void Text(const char* name, std::string& out) {
     const Json* v = Take(name);
     if (!v) return;
     if (!v->is_string()) {
-      Problem(name, secret ? "is not a string" : "is not a string: " + Shown(*v));
+      Problem(name, "is not a string");
       return;
     }
     out = v->get<std::string>();
@@ -41,11 +42,10 @@ class Reader {
     if (!v) return;
     double d = v->is_number() ? v->get<double>() : std::numeric_limits<double>::quiet_NaN();
     if (!std::isfinite(d)) {
-      Problem(name, "is not a finite number: " + Shown(*v));
+      Problem(name, "is not a finite number");
       return;
     }
-    if (d < lo || d > hi)
-      Problem(name, "is out of range [" + Shown(Json(lo)) + ", " + Shown(Json(hi)) + "], clamped");
+    if (d < lo || d > hi) Problem(name, "is out of range [" + Bound(lo) + ", " + Bound(hi) + "], clamped");
     out = static_cast<float>(std::clamp(d, static_cast<double>(lo), static_cast<double>(hi)));
   }
   void Integer(const char* name, int& out) {
@@ -57,7 +57,7 @@ class Reader {
                                                v->get<int64_t>() <= std::numeric_limits<int>::max()
                                          : false;
     if (!fits) {
-      Problem(name, "is not a 32-bit integer: " + Shown(*v));
+      Problem(name, "is not a 32-bit integer");
       return;
     }
     out = static_cast<int>(v->get<int64_t>());
@@ -66,7 +66,7 @@ class Reader {
     const Json* v = Take(name);
     if (!v) return;
     if (!v->is_number_unsigned() || v->get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
-      Problem(name, "is not an unsigned 32-bit integer: " + Shown(*v));
+      Problem(name, "is not an unsigned 32-bit integer");
       return;
     }
     out = static_cast<uint32_t>(v->get<uint64_t>());
@@ -79,11 +79,14 @@ class Reader {
     }
     return v;
   }
-  /// Every member not read so far is unknown.
+  /// Every member not read so far is unknown. Its name is shown only when it reads as a name (a
+  /// mistyped setting); anything else may be a value pasted in the wrong place, even the key.
   void Finish() {
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (std::find(seen.begin(), seen.end(), it.key()) == seen.end())
-        problems.push_back(prefix + it.key() + " is not a known setting");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (std::find(seen.begin(), seen.end(), it.key()) != seen.end()) continue;
+      problems.push_back(prefix + (LooksLikeAName(it.key()) ? it.key() : std::string("<a name not shown>")) +
+                         " is not a known setting");
+    }
   }
   std::vector<std::string>& Problems() { return problems; }
   const std::string& Prefix() const { return prefix; }
@@ -95,9 +98,13 @@ class Reader {
     return it == j.end() ? nullptr : &*it;
   }
   void Problem(const char* name, const std::string& what) { problems.push_back(prefix + name + " " + what); }
-  static std::string Shown(const Json& v) {
-    std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+  /// A range bound of ours (never a value from the file), as JSON writes it.
+  static std::string Bound(float v) { return Json(v).dump(); }
+  /// Letters only and short: every setting's name is.
+  static bool LooksLikeAName(const std::string& text) {
+    return !text.empty() && text.size() <= 24 && std::all_of(text.begin(), text.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
   }
 
   const Json& j;
@@ -146,7 +153,7 @@ AdSettings AdSettings::FromJson(const Json& document, std::vector<std::string>& 
     return s;
   }
   Reader r(document, "", problems);
-  r.Text("sdkKey", s.account.sdkKey, true);
+  r.Text("sdkKey", s.account.sdkKey);
   r.Text("adUnitId", s.account.adUnitId);
   r.Text("adUnitIdReward", s.account.adUnitIdReward);
   r.Text("bannerAdUnitId", s.account.bannerAdUnitId);
@@ -181,6 +188,10 @@ AdSettings AdSettings::Load(const std::string& baseFile, const std::string& over
       // The override is optional; the asset file is expected.
       if (file == &baseFile || e.value() != ENOENT)
         Log::Warning("ads settings: cannot read " + *file + ": " + e.message());
+      continue;
+    }
+    if (JsonDepth::TooDeep(text)) {
+      Log::Warning("ads settings: " + *file + " " + JsonDepth::Problem() + "; it is ignored");
       continue;
     }
     Json layer = Json::parse(text, nullptr, false);

@@ -61,7 +61,9 @@ struct AdSettings {
 
   /// Reads one settings document. Missing members keep their defaults; each member of the wrong type
   /// or out of range (it is clamped then), and each unknown member, adds one line to `problems`.
-  /// Lines never contain the SDK key.
+  /// Lines name the setting and what it should be, never a value from the file (a key pasted into
+  /// the wrong setting stays out of the log); an unknown member's name is shown only when it is a
+  /// short word of letters.
   static AdSettings FromJson(const nlohmann::json& document, std::vector<std::string>& problems);
 
   /// Reads `baseFile` and lays `overrideFile` over it when that exists. Unreadable or malformed files

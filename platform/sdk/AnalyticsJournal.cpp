@@ -1,6 +1,7 @@
 #include "platform/sdk/AnalyticsJournal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <random>
 
+#include "platform/core/FileReader.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -17,10 +19,11 @@ std::string Describe(const std::error_code& error) {
 }  // namespace
 
 AnalyticsJournal::AnalyticsJournal(std::string dataDirectory, std::string fileName, std::string sessionId,
-                                   WallClock wallClock, FileSystem& fileSystem)
+                                   WallClock wallClock, FileSystem& fileSystem, Limits fileLimits)
     : session(std::move(sessionId)),
       clock(wallClock ? std::move(wallClock) : WallClock(&SystemNow)),
-      files(fileSystem) {
+      files(fileSystem),
+      limits(fileLimits) {
   if (!dataDirectory.empty()) {
     folderPath = dataDirectory + "/" + kFolder;
     filePath = folderPath + "/" + fileName;
@@ -38,7 +41,7 @@ AnalyticsJournal::~AnalyticsJournal() {
         (filePath.empty() ? std::string("no data directory was set") : filePath + " could not be written"));
 }
 
-void AnalyticsJournal::Add(const nlohmann::ordered_json& fields) {
+std::string AnalyticsJournal::Stamped(const nlohmann::ordered_json& fields) {
   nlohmann::ordered_json record;
   record["time"] = FormatUtc(clock());
   record["session"] = session;
@@ -46,7 +49,11 @@ void AnalyticsJournal::Add(const nlohmann::ordered_json& fields) {
   if (fields.is_object())
     for (auto it = fields.begin(); it != fields.end(); ++it) record[it.key()] = it.value();
   // Text that is not UTF-8 is replaced (U+FFFD) so every line stays valid JSON.
-  lines.push_back(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+  return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+void AnalyticsJournal::Add(const nlohmann::ordered_json& fields) {
+  lines.push_back(Stamped(fields));
   if (lines.size() > kMaxBuffered) {
     lines.pop_front();
     ++droppedTotal;
@@ -83,23 +90,103 @@ void AnalyticsJournal::ReportRecovery() {
   failing = false;
 }
 
-std::string AnalyticsJournal::Append(const std::string& text) {
+bool AnalyticsJournal::RoomToWrite() {
+  std::uint64_t free = 0;
+  if (files.FreeBytes(folderPath, free)) return !outOfSpace;  // cannot tell: go by the last write
+  const bool room = free >= limits.reserveBytes;
+  if (!room && !outOfSpace)
+    Log::Warning("analytics: less than " + std::to_string(limits.reserveBytes >> 20) +
+                 " MiB free on the device of " + folderPath +
+                 "; records wait in memory so that progress can still be saved");
+  outOfSpace = !room;
+  return room;
+}
+
+std::uint64_t AnalyticsJournal::CutTornTail(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size == 0) return 0;
+  const off_t size = info.st_size;
+  char last = '\n';
+  if (::pread(fd, &last, 1, size - 1) != 1 || last == '\n') return 0;
+  // Back to the last newline, a block at a time.
+  off_t keep = 0;
+  char block[4096];
+  for (off_t end = size - 1; end > 0 && keep == 0;) {
+    const off_t start = end > static_cast<off_t>(sizeof block) ? end - static_cast<off_t>(sizeof block) : 0;
+    const ssize_t n = ::pread(fd, block, static_cast<size_t>(end - start), start);
+    if (n <= 0) return 0;
+    for (ssize_t k = n - 1; k >= 0; --k)
+      if (block[k] == '\n') {
+        keep = start + k + 1;
+        break;
+      }
+    end = start;
+  }
+  if (::ftruncate(fd, keep) != 0) return 0;
+  const auto cut = static_cast<std::uint64_t>(size - keep);
+  Log::Warning("analytics: " + filePath + " ended in a torn line (an earlier run stopped mid-write); cut " +
+               std::to_string(cut) + " bytes back to its last whole line");
+  return cut;
+}
+
+std::string AnalyticsJournal::Rotate() {
+  // Count what the oldest segment holds before it goes.
+  std::string oldest;
+  std::uint64_t dropped = 0;
+  const std::string oldestPath = SegmentPath(limits.segments - 1);
+  if (!FileReader::Read(oldestPath, oldest)) {
+    for (char c : oldest) dropped += c == '\n' ? 1 : 0;
+    (void)files.Remove(oldestPath);
+    Log::Warning("analytics: dropped the oldest segment " + oldestPath + " (" + std::to_string(dropped) +
+                 " records) to keep the files of " + filePath + " under " +
+                 std::to_string(limits.segments * limits.segmentBytes >> 10) + " KiB");
+  }
+  for (int n = limits.segments - 1; n >= 1; --n) (void)files.Rename(SegmentPath(n - 1), SegmentPath(n));
+  if (limits.segments <= 1) (void)files.Remove(filePath);
+  if (dropped == 0) return {};
+  nlohmann::ordered_json notice;
+  notice["journal"] = "dropped";
+  notice["records"] = dropped;
+  return Stamped(notice);
+}
+
+std::string AnalyticsJournal::Append(std::string text) {
   if (filePath.empty()) return "no data directory";
   if (!folderReady) {
     if (std::error_code e = files.CreateDirectories(folderPath)) return Describe(e);
     folderReady = true;
   }
-  int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (!RoomToWrite()) return "less than the space kept free for saving progress";
+  auto open = [this] { return ::open(filePath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600); };
+  int fd = open();
   if (fd < 0) {
     int error = errno;
     folderReady = false;  // the folder may have gone; make it again next time
     return Describe({error, std::generic_category()});
   }
+  (void)::fchmod(fd, 0600);  // files of earlier versions were readable by everyone
+  if (!tailChecked) {
+    tailChecked = true;
+    if (std::uint64_t cut = CutTornTail(fd)) {
+      nlohmann::ordered_json notice;
+      notice["journal"] = "cut";
+      notice["bytes"] = cut;
+      text = Stamped(notice) + text;
+    }
+  }
   off_t before = ::lseek(fd, 0, SEEK_END);
+  if (before > 0 && static_cast<std::uint64_t>(before) + text.size() > limits.segmentBytes) {
+    files.Close(fd);
+    text = Rotate() + text;
+    fd = open();
+    if (fd < 0) return Describe({errno, std::generic_category()});
+    before = ::lseek(fd, 0, SEEK_END);
+  }
   if (std::error_code e = files.Write(fd, text)) {
     // Cut off whatever part of the text reached the file, so the retry writes whole lines only.
     if (before < 0 || ::ftruncate(fd, before) != 0) tornTail = true;
     files.Close(fd);
+    if (e.value() == ENOSPC) outOfSpace = true;
     return Describe(e);
   }
   // The data is in the file once write() returned; a late close error is not worth a duplicate.

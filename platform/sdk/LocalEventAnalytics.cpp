@@ -3,8 +3,10 @@
 #include <variant>
 
 LocalEventAnalytics::LocalEventAnalytics(std::string dataDirectory, std::string session,
-                                         AnalyticsJournal::WallClock clock, FileSystem& fileSystem)
-    : journal(std::move(dataDirectory), kFileName, std::move(session), std::move(clock), fileSystem) {}
+                                         AnalyticsJournal::WallClock clock, FileSystem& fileSystem,
+                                         AnalyticsLimits limits)
+    : journal(std::move(dataDirectory), kFileName, std::move(session), std::move(clock), fileSystem, limits) {
+}
 
 void LocalEventAnalytics::ReportEvent(const std::string& eventName, const AnalyticsParams& params) {
   nlohmann::ordered_json values = nlohmann::ordered_json::object();

@@ -17,7 +17,7 @@ class LocalEventAnalytics : public EventAnalytics {
   explicit LocalEventAnalytics(std::string dataDirectory,
                                std::string session = AnalyticsJournal::RunSessionId(),
                                AnalyticsJournal::WallClock clock = {},
-                               FileSystem& fileSystem = FileSystem::Real());
+                               FileSystem& fileSystem = FileSystem::Real(), AnalyticsLimits limits = {});
 
   void ReportEvent(const std::string& eventName, const AnalyticsParams& params) override;
   void SendBufferedEvents() override;

@@ -2,8 +2,9 @@
 
 LocalProgressionAnalytics::LocalProgressionAnalytics(std::string dataDirectory, std::string session,
                                                      AnalyticsJournal::WallClock clock,
-                                                     FileSystem& fileSystem)
-    : journal(std::move(dataDirectory), kFileName, std::move(session), std::move(clock), fileSystem) {}
+                                                     FileSystem& fileSystem, AnalyticsLimits limits)
+    : journal(std::move(dataDirectory), kFileName, std::move(session), std::move(clock), fileSystem, limits) {
+}
 
 void LocalProgressionAnalytics::ReportProgression(ProgressionStatus status, const std::string& name) {
   nlohmann::ordered_json fields;

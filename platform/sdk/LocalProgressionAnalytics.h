@@ -15,7 +15,8 @@ class LocalProgressionAnalytics : public ProgressionAnalytics {
   explicit LocalProgressionAnalytics(std::string dataDirectory,
                                      std::string session = AnalyticsJournal::RunSessionId(),
                                      AnalyticsJournal::WallClock clock = {},
-                                     FileSystem& fileSystem = FileSystem::Real());
+                                     FileSystem& fileSystem = FileSystem::Real(),
+                                     AnalyticsLimits limits = {});
 
   void Initialize() override { ++initializeCalls; }
   void ReportProgression(ProgressionStatus status, const std::string& name) override;

@@ -17,10 +17,10 @@ bool FaultyFileSystem::Strike(const char* operation, std::error_code& error) {
   return true;
 }
 
-std::error_code FaultyFileSystem::CreateExclusive(const std::string& path, int& fd) {
+std::error_code FaultyFileSystem::CreateExclusive(const std::string& path, int& fd, unsigned mode) {
   std::error_code error;
   if (Strike("create", error)) return error;
-  return inner.CreateExclusive(path, fd);
+  return inner.CreateExclusive(path, fd, mode);
 }
 
 std::error_code FaultyFileSystem::Write(int fd, std::string_view data) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "platform/storage/FileSystem.h"
@@ -21,7 +22,7 @@ class FaultyFileSystem : public FileSystem {
   /// Counted operations since the last FailNth.
   int Counted() const { return counted; }
 
-  std::error_code CreateExclusive(const std::string& path, int& fd) override;
+  std::error_code CreateExclusive(const std::string& path, int& fd, unsigned mode) override;
   std::error_code Write(int fd, std::string_view data) override;
   std::error_code Sync(int fd) override;
   std::error_code Close(int fd) override;
@@ -31,11 +32,23 @@ class FaultyFileSystem : public FileSystem {
   std::error_code ReadFile(const std::string& path, std::string& text) override {
     return inner.ReadFile(path, text);
   }
+  std::error_code ReadLink(const std::string& path, std::string& target) override {
+    return inner.ReadLink(path, target);
+  }
   std::error_code ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     return inner.ListDirectory(dir, names);
   }
   std::error_code CreateDirectories(const std::string& dir) override { return inner.CreateDirectories(dir); }
   std::error_code LockFile(const std::string& path, int& fd) override { return inner.LockFile(path, fd); }
+  /// The wrapped answer, or `freeBytes` once that is set (a disk that is filling up).
+  std::error_code FreeBytes(const std::string& dir, std::uint64_t& bytes) override {
+    if (freeBytes) {
+      bytes = *freeBytes;
+      return {};
+    }
+    return inner.FreeBytes(dir, bytes);
+  }
+  std::optional<std::uint64_t> freeBytes;
 
  private:
   /// Counts one operation; true (and the error to return) if this is the one to fail.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/core/JsonDepth.h"
+
 void JsonRecord::AppendString(std::string& out, std::string_view text) {
   static const char* hex = "0123456789abcdef";
   out += '"';
@@ -99,6 +101,10 @@ bool JsonRecord::ParseObject(std::string_view text, nlohmann::json& object,
                              std::vector<std::string>& problems) {
   if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) {
     problems.push_back("not JSON (no text)");
+    return false;
+  }
+  if (JsonDepth::TooDeep(text)) {
+    problems.push_back("not JSON that can be read (it " + JsonDepth::Problem() + ")");
     return false;
   }
   try {

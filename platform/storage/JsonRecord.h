@@ -35,8 +35,9 @@ class JsonRecord {
   }
 
   /// Reads `text` into `record`. Every member that reads is set, the others keep their value, and
-  /// each fault (not JSON, not an object, a member missing or of another type, a member the record
-  /// does not have) adds one line to `problems`. True when there was no fault.
+  /// each fault (not JSON or nested too deeply, not an object, a member missing or of another
+  /// type) adds one line to `problems`. Members the record does not have are passed over, as a
+  /// newer version's record would carry them. True when there was no fault.
   template <class T>
   static bool Read(std::string_view text, T& record, std::vector<std::string>& problems) {
     nlohmann::json object;
@@ -50,11 +51,6 @@ class JsonRecord {
         problems.push_back(std::string("member \"") + name + "\" is not " + TypeName(record.*member));
       }
     });
-    for (auto it = object.begin(); it != object.end(); ++it) {
-      bool known = false;
-      T::Members([&](const char* name, auto) { known = known || it.key() == name; });
-      if (!known) problems.push_back("unexpected member \"" + Shortened(it.key()) + "\"");
-    }
     return problems.size() == before;
   }
 

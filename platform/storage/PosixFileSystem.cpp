@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/core/FileReader.h"
 
 namespace {
 std::error_code LastError() {
@@ -25,8 +28,10 @@ FileSystem& FileSystem::Real() {
   return real;
 }
 
-std::error_code PosixFileSystem::CreateExclusive(const std::string& path, int& fd) {
-  int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+std::error_code PosixFileSystem::CreateExclusive(const std::string& path, int& fd, unsigned mode) {
+  // O_EXCL alone already refuses a symbolic link in the way; O_NOFOLLOW says so twice.
+  int f =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
   if (f < 0) return LastError();
   fd = f;
   return Ok();
@@ -77,24 +82,21 @@ std::error_code PosixFileSystem::Remove(const std::string& path) {
 }
 
 std::error_code PosixFileSystem::ReadFile(const std::string& path, std::string& text) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  std::string result;
-  char buffer[16384];
+  return FileReader::Read(path, text);
+}
+
+std::error_code PosixFileSystem::ReadLink(const std::string& path, std::string& target) {
+  std::string buffer(256, '\0');
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::error_code error = LastError();
-      ::close(fd);
-      return error;
+    ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return LastError();
+    if (static_cast<size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(n));
+      target = std::move(buffer);
+      return Ok();
     }
-    if (n == 0) break;
-    result.append(buffer, static_cast<size_t>(n));
+    buffer.resize(buffer.size() * 2);  // the text may have been cut
   }
-  ::close(fd);
-  text = std::move(result);
-  return Ok();
 }
 
 std::error_code PosixFileSystem::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
@@ -115,7 +117,7 @@ std::error_code PosixFileSystem::CreateDirectories(const std::string& dir) {
   for (const std::filesystem::path& part : std::filesystem::path(dir)) {
     prefix /= part;
     if (part.empty() || part == "/" || part == "." || part == "..") continue;
-    if (::mkdir(prefix.c_str(), 0777) == 0) {
+    if (::mkdir(prefix.c_str(), 0700) == 0) {
       // The new directory only survives a power loss once its parent's entry is on the device.
       std::filesystem::path parent = prefix.parent_path();
       if (std::error_code error = SyncDirectory(parent.empty() ? "." : parent.string())) return error;
@@ -129,8 +131,15 @@ std::error_code PosixFileSystem::CreateDirectories(const std::string& dir) {
   return Ok();
 }
 
+std::error_code PosixFileSystem::FreeBytes(const std::string& dir, std::uint64_t& bytes) {
+  struct statvfs info {};
+  if (::statvfs(dir.c_str(), &info) != 0) return LastError();
+  bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  return Ok();
+}
+
 std::error_code PosixFileSystem::LockFile(const std::string& path, int& fd) {
-  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (f < 0) return LastError();
   while (::flock(f, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;

@@ -1,12 +1,11 @@
 #include "platform/storage/PreferenceStore.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonDepth.h"
 #include "platform/core/Log.h"
 #include "platform/storage/JsonRecord.h"
 
@@ -58,11 +57,22 @@ PreferenceStore::~PreferenceStore() {
 }
 
 void PreferenceStore::Load(const std::string& text) {
-  nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
   std::string problem;
-  if (object.is_discarded() || !object.is_object()) {
-    problem = "it is not a JSON object";
+  std::map<std::string, int> seen;  // entry name -> times named
+  nlohmann::json object;
+  if (JsonDepth::TooDeep(text)) {
+    problem = "it " + JsonDepth::Problem();
   } else {
+    // A JSON object keeps the last of two members of one name; the callback counts them.
+    auto count = [&seen](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+      if (depth == 1 && event == nlohmann::json::parse_event_t::key && parsed.is_string())
+        ++seen[parsed.get<std::string>()];
+      return true;
+    };
+    object = nlohmann::json::parse(text, count, false);
+    if (object.is_discarded() || !object.is_object()) problem = "it is not a JSON object";
+  }
+  if (problem.empty()) {
     int skipped = 0;
     for (auto it = object.begin(); it != object.end(); ++it) {
       if (it.value().is_string()) {
@@ -72,12 +82,25 @@ void PreferenceStore::Load(const std::string& text) {
       }
     }
     if (skipped > 0) problem = "entries that are not text: " + std::to_string(skipped);
+    for (const auto& [name, times] : seen) {
+      if (times < 2) continue;
+      problem += (problem.empty() ? "" : "; ") + std::string("entry \"") + JsonRecord::Shortened(name) +
+                 "\" is there " + std::to_string(times) + " times, the last was kept";
+    }
   }
   if (problem.empty()) return;
   std::optional<std::string> copy = KeepCopy(std::string(kFileName) + ".unreadable", text);
+  if (!copy) TurnSavingOff(FilePath() + " could not be read and no copy of it could be kept");
   Log::Warning("preferences file " + FilePath() + " is unreadable in part (" + problem + "); " +
-               (copy ? "kept a copy in " + *copy : std::string("no copy could be kept")) + ", loaded " +
-               std::to_string(entries.size()) + " entries");
+               (copy
+                    ? "kept a copy in " + *copy
+                    : std::string("no copy could be kept, so nothing is saved this run and the file stays as "
+                                  "it is")) +
+               ", loaded " + std::to_string(entries.size()) + " entries");
+}
+
+void PreferenceStore::TurnSavingOff(const std::string& reason) {
+  if (savingOff.empty()) savingOff = reason;
 }
 
 std::string PreferenceStore::GetString(const std::string& name) const {
@@ -92,6 +115,7 @@ bool PreferenceStore::SetString(const std::string& name, const std::string& text
     return false;
   }
   entries[name] = text;
+  if (!savingOff.empty()) return false;
   return Save();
 }
 
@@ -101,8 +125,12 @@ bool PreferenceStore::Save() {
   // Everything stored was checked to be UTF-8, so the replacing handler never changes a byte; it
   // only rules out an exception.
   std::string content = object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  std::string failure = WriteAtomically(kFileName, content);
-  if (failure.empty()) return true;
+  std::string failure = AtomicFile::Write(FilePath(), content, AtomicFile::kPrivate, files);
+  RemoveTemps();
+  if (failure.empty()) {
+    if (afterSave) afterSave();
+    return true;
+  }
   Log::Error("could not save preferences: " + failure);
   return false;
 }
@@ -115,45 +143,11 @@ std::optional<std::string> PreferenceStore::KeepCopy(std::string_view stem, std:
   for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n) {
     name = base + "-" + std::to_string(n) + ".txt";
   }
-  std::string failure = WriteAtomically(name, text);
+  std::string failure = AtomicFile::Write(PathOf(name), text, AtomicFile::kPrivate, files);
+  RemoveTemps();
   if (failure.empty()) return PathOf(name);
   Log::Error("could not keep a copy of unreadable data: " + failure);
   return std::nullopt;
-}
-
-std::string PreferenceStore::WriteAtomically(const std::string& name, std::string_view content) {
-  std::string target = PathOf(name);
-  std::string temp;
-  int fd = -1;
-  std::error_code e;
-  // A name can only be taken by a file a failed removal left behind; try the next one then.
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    temp = PathOf(kTempPrefix + name + "." + std::to_string(getpid()) + "." + std::to_string(++tempCounter));
-    e = files.CreateExclusive(temp, fd);
-    if (e.value() != EEXIST) break;
-  }
-  std::string unchanged = "; " + target + " is unchanged";
-  if (e) return "creating " + temp + " failed: " + e.message() + unchanged;
-  auto fail = [&](const char* step, std::error_code error) {
-    (void)files.Remove(temp);
-    return std::string(step) + " " + temp + " failed: " + error.message() + unchanged;
-  };
-  if ((e = files.Write(fd, content))) {
-    (void)files.Close(fd);
-    return fail("writing", e);
-  }
-  if ((e = files.Sync(fd))) {
-    (void)files.Close(fd);
-    return fail("flushing", e);
-  }
-  if ((e = files.Close(fd))) return fail("closing", e);
-  if ((e = files.Rename(temp, target))) return fail("renaming", e);
-  if ((e = files.SyncDirectory(directory))) {
-    return "flushing directory " + directory + " failed: " + e.message() + "; " + target +
-           " was replaced but may not survive a power loss";
-  }
-  RemoveTemps();
-  return {};
 }
 
 void PreferenceStore::RemoveTemps() {

@@ -108,6 +108,9 @@ TEST(EditTool, BadArgumentsAndUnreadableFilesExitTwoAndTouchNothing) {
   s.Write("nobuild.tpl.json", noBuild);
   s.Write("s.scene.json", scene);
   s.Write("bad.txt", badSource);
+  const std::string deep =
+      R"({"name": "Deep", "children": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  s.Write("deep.tpl.json", deep);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "usage"},
       {"frobnicate", "unknown command"},
@@ -116,6 +119,8 @@ TEST(EditTool, BadArgumentsAndUnreadableFilesExitTwoAndTouchNothing) {
       {"fill " + s.PathOf("missing.tpl.json"), "no such file"},
       {"fill " + s.PathOf("garbage.tpl.json"), "not valid JSON"},
       {"fill " + s.PathOf("nobuild.tpl.json"), "no Build part"},
+      {"fill /dev/zero", "/dev/zero: not a regular file"},
+      {"fill " + s.PathOf("deep.tpl.json"), "deep.tpl.json: nests arrays and objects deeper than 200 levels"},
       {"slice " + s.PathOf("s.scene.json"), "usage"},
       {"slice " + s.PathOf("s.scene.json") + " Nobody", "no object named"},
       {"clear " + s.PathOf("s.scene.json") + " Thing", "no SlicerPlanted"},
@@ -133,6 +138,24 @@ TEST(EditTool, BadArgumentsAndUnreadableFilesExitTwoAndTouchNothing) {
   EXPECT_EQ(s.Read("s.scene.json"), scene);
   EXPECT_FALSE(s.Exists("out.tpl.json"));
   for (auto& name : s.Names()) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << "left behind: " << name;
+}
+
+// The tool once wrote through ".NAME.tmp-PID", opened without O_EXCL: a link planted there for the
+// next process ids sent the result into the link's target.
+TEST(EditTool, LinksPlantedAtTheOldTempNamesAreNotFollowed) {
+  Scratch s;
+  s.Write("site.tpl.json", SmallTemplate().dump(2));
+  s.Write("victim", "precious");
+  int lastPid = 0;
+  std::ifstream("/proc/sys/kernel/ns_last_pid") >> lastPid;
+  ASSERT_GT(lastPid, 0);
+  for (int pid = lastPid + 1; pid <= lastPid + 300; ++pid)
+    std::filesystem::create_symlink(s.PathOf("victim"),
+                                    s.PathOf(".site.tpl.json.tmp-" + std::to_string(pid)));
+  RunResult r = Edit("fill " + s.PathOf("site.tpl.json"), s.path);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(s.Read("victim"), "precious");
+  EXPECT_EQ(SlotNames(Json::parse(s.Read("site.tpl.json"))).size(), 4u);
 }
 
 TEST(EditTool, SliceSavesTheLayoutAndClearTakesItOutAgain) {

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "game/match/TouchController.h"
 #include "match/MatchScene.h"
+#include "platform/core/Log.h"
 #include "platform/input/InputSystem.h"
+#include "platform/storage/FaultyFileSystem.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/ui/Text.h"
+#include "storage/TestDirectory.h"
 
 using namespace match_test;
 
@@ -123,6 +129,68 @@ TEST_F(ScreensTest, WinStoresBeforeTheWaitAndShowsTheScreenTwoSecondsLater) {
   s.e.Simulate(0.1f);
   EXPECT_TRUE(s.winScreen->ActiveSelf());
   EXPECT_FALSE(s.loseScreen->ActiveSelf());
+}
+
+// The counters at the largest 32-bit value: the next level and the next win wrap around to the
+// smallest, as the stored text always read, with no signed overflow on the way (the sanitizer
+// build stops at one).
+TEST_F(ScreensTest, CountersAtTheLargest32BitValueWrapAround) {
+  const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+  Data_LoaderController::SetInt("levelCount", largest);
+  Data_LoaderController::SetInt("level", largest);
+  MatchScene s;
+  s.Start();
+  EXPECT_EQ(s.level->levelCount, std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(Data_LoaderController::GetInt("levelCount"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(s.levelBanner->text, "LEVEL 2147483647");
+  s.Player()->StartCoroutine(s.ui->Win());
+  EXPECT_EQ(Data_LoaderController::GetInt("level"), std::numeric_limits<std::int32_t>::min());
+}
+
+// While progress is not being saved the player sees it in a line at the top of the screen.
+TEST_F(ScreensTest, AFailedSaveShowsAStatusLineUntilASaveWorksAgain) {
+  TestDirectory dir;
+  FaultyFileSystem faulty;
+  std::string error;
+  std::unique_ptr<PreferenceStore> store = PreferenceStore::Open(dir.Path(), error, faulty);
+  ASSERT_TRUE(store) << error;
+  Data_LoaderController::Attach(store.get());
+  Data_LoaderController::Init();
+  MatchScene s;
+  s.Start();
+  s.e.Step();
+  EXPECT_EQ(s.e.FindByName("SaveStatus"), nullptr) << "no line while saving works";
+
+  LogCapture log;
+  faulty.FailNth(1, ENOSPC);
+  Data_LoaderController::SetInt("levelCount", 9);
+  s.e.Step();
+  GameObject* line = s.e.FindByName("SaveStatus");
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->ActiveSelf());
+  EXPECT_EQ(line->GetComponent<Text>()->text, "Progress could not be saved (see the log)");
+
+  Data_LoaderController::SetInt("levelCount", 10);
+  s.e.Step();
+  EXPECT_FALSE(line->ActiveSelf());
+  Data_LoaderController::Attach(nullptr);
+}
+
+TEST_F(ScreensTest, SavingTurnedOffShowsWhyForTheWholeRun) {
+  TestDirectory dir;
+  std::string error;
+  std::unique_ptr<PreferenceStore> store = PreferenceStore::Open(dir.Path(), error);
+  ASSERT_TRUE(store) << error;
+  store->TurnSavingOff("test");
+  Data_LoaderController::Attach(store.get());
+  Data_LoaderController::Init();
+  MatchScene s;
+  s.Start();
+  s.e.Step();
+  GameObject* line = s.e.FindByName("SaveStatus");
+  ASSERT_NE(line, nullptr);
+  EXPECT_NE(line->GetComponent<Text>()->text.find("not saved this run"), std::string::npos);
+  Data_LoaderController::Attach(nullptr);
 }
 
 TEST_F(ScreensTest, LoseStoresNothingAndShowsTheScreenTwoSecondsLater) {

@@ -30,6 +30,9 @@ struct PairCase {
   std::function<void(PairScene&)> build;
 };
 
+// Failure messages name the case rather than print its bytes.
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+
 /// B is a kinematic body teleported in and out of A.
 void KinematicVisitor(PairScene& s, Vector3 inside) {
   const BodyId b = s.b;

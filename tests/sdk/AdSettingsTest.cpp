@@ -76,3 +76,32 @@ TEST(AdSettings, UnreadableFilesFallBackToDefaults) {
   EXPECT_EQ(s.interstitial.loadDelay, 0.5f);
   EXPECT_EQ(s.account.adUnitIdReward, " ");
 }
+
+// The key (or any value) pasted into the wrong place: every line names the setting and the type it
+// should have, and no line shows any part of what was pasted.
+TEST(AdSettings, WarningsNameTheSettingAndTypeNeverAValue) {
+  const std::string key = "Zq9" + std::string(80, 'k') + "x_Y";
+  struct Case {
+    std::string document;
+    std::string expected;
+  } cases[] = {
+      {R"({"initializeDelay": ")" + key + R"("})", "initializeDelay is not a finite number"},
+      {R"({"seed": ")" + key + R"("})", "seed is not an unsigned 32-bit integer"},
+      {R"({"interstitial": {"loadFailCode": ")" + key + R"("}})",
+       "interstitial.loadFailCode is not a 32-bit integer"},
+      {R"({"adUnitId": [")" + key + R"("]})", "adUnitId is not a string"},
+      {R"({"rewarded": {"rewardLabel": {"k": ")" + key + R"("}}})", "rewarded.rewardLabel is not a string"},
+      {R"({")" + key + R"(": 1})", "<a name not shown> is not a known setting"},
+      {R"({"banner": {")" + key + R"(": 1}})", "banner.<a name not shown> is not a known setting"},
+      {R"({"banner": {"fillrate": 1}})", "banner.fillrate is not a known setting"},  // a typo is shown
+      {R"({"reachability": ")" + key + R"("})", "reachability is not \"auto\", \"online\" or \"offline\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    std::vector<std::string> problems;
+    AdSettings::FromJson(nlohmann::json::parse(c.document), problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], c.expected);
+    EXPECT_EQ(problems[0].find("kkkk"), std::string::npos);
+  }
+}

@@ -146,6 +146,122 @@ TEST_F(EventSinkTest, BufferHoldsAThousandEventsDroppingTheOldestWithACountedWar
   EXPECT_EQ(first["seq"], 6) << "sequence numbers show the gap";
 }
 
+// A filling disk: progress must still be saved, so analytics stop short of the last free space.
+TEST_F(EventSinkTest, BelowTheFreeSpaceReserveNothingIsWrittenAndTheBufferWaits) {
+  FaultyFileSystem faulty;
+  faulty.freeBytes = AnalyticsLimits{}.reserveBytes - 1;
+  LocalEventAnalytics sink(dir.path, "s", clock.Function(), faulty);
+  LogCapture log;
+  for (int i = 1; i <= 3; ++i) {
+    sink.ReportEvent("e", Numbered(i));
+    sink.SendBufferedEvents();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf(kEvents)));
+  EXPECT_EQ(sink.Buffered(), 3u);
+  EXPECT_TRUE(log.Contains("records wait in memory so that progress can still be saved"));
+
+  faulty.freeBytes = AnalyticsLimits{}.reserveBytes;
+  sink.SendBufferedEvents();
+  EXPECT_EQ(WrittenNumbers(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(EventSinkTest, RunningOutOfSpaceStopsTheWritesUntilThereIsRoomAgain) {
+  FaultyFileSystem faulty;
+  LocalEventAnalytics sink(dir.path, "s", clock.Function(), faulty);
+  sink.ReportEvent("e", Numbered(1));
+  sink.SendBufferedEvents();
+  faulty.FailNth(1, ENOSPC);
+  sink.ReportEvent("e", Numbered(2));
+  sink.SendBufferedEvents();
+  ASSERT_TRUE(faulty.Fired());
+  faulty.freeBytes = 0;  // what a device that just said ENOSPC reports
+  const int attempted = faulty.Counted();
+  for (int i = 3; i <= 5; ++i) {
+    sink.ReportEvent("e", Numbered(i));
+    sink.SendBufferedEvents();
+  }
+  EXPECT_EQ(faulty.Counted(), attempted) << "no write is tried while the device is full";
+  EXPECT_EQ(sink.Buffered(), 4u);
+  faulty.freeBytes.reset();
+  sink.SendBufferedEvents();
+  EXPECT_EQ(WrittenNumbers(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(EventSinkTest, FilesRotateAtTheirSizeAndTheOldestSegmentIsDroppedWithACount) {
+  AnalyticsLimits limits;
+  limits.segmentBytes = 1000;
+  limits.segments = 3;
+  LocalEventAnalytics sink(dir.path, "s", clock.Function(), FileSystem::Real(), limits);
+  LogCapture log;
+  for (int i = 1; i <= 100; ++i) {
+    sink.ReportEvent("e", Numbered(i));
+    sink.SendBufferedEvents();
+  }
+  for (const char* name :
+       {"analytics/events.jsonl", "analytics/events.jsonl.1", "analytics/events.jsonl.2"}) {
+    ASSERT_TRUE(std::filesystem::exists(dir.PathOf(name))) << name;
+    EXPECT_LE(std::filesystem::file_size(dir.PathOf(name)), 1000u) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("analytics/events.jsonl.3")));
+  EXPECT_TRUE(log.Contains("dropped the oldest segment"));
+  // Every kept segment holds whole records; the newest notes how many records its rotation dropped.
+  int notes = 0;
+  std::vector<int> kept;
+  for (const char* name : {"analytics/events.jsonl.2", "analytics/events.jsonl.1", "analytics/events.jsonl"})
+    for (const std::string& line : dir.Lines(name)) {
+      OrderedJson j = OrderedJson::parse(line);
+      if (j.contains("journal")) {
+        EXPECT_EQ(j["journal"], "dropped");
+        EXPECT_GT(j["records"].get<int>(), 0);
+        ++notes;
+      } else {
+        kept.push_back(j["params"]["n"].get<int>());
+      }
+    }
+  EXPECT_GE(notes, 1);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back(), 100);
+  for (size_t i = 1; i < kept.size(); ++i)
+    EXPECT_EQ(kept[i], kept[i - 1] + 1) << "no gap inside what is kept";
+}
+
+TEST_F(EventSinkTest, ATornLastLineOfAnEarlierRunIsCutBackAndNoted) {
+  const std::string whole = R"({"time":"t","session":"old","seq":1,"event":"e","params":{"n":0}})";
+  const std::string torn = R"({"time":"t","session":"old","seq":2,"ev)";
+  dir.Write(kEvents, whole + "\n" + torn);
+  LocalEventAnalytics sink(dir.path, "s", clock.Function());
+  sink.ReportEvent("e", Numbered(1));
+  sink.SendBufferedEvents();
+  std::vector<std::string> lines = dir.Lines(kEvents);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], whole);
+  OrderedJson note = OrderedJson::parse(lines[1]);
+  EXPECT_EQ(note["journal"], "cut");
+  EXPECT_EQ(note["bytes"], torn.size());
+  EXPECT_EQ(OrderedJson::parse(lines[2])["params"]["n"], 1) << "the first record of the run is whole";
+}
+
+TEST_F(EventSinkTest, FilesAndTheirFolderArePrivateToTheUser) {
+  dir.Write(kEvents, "");  // as an earlier version left it, readable by everyone
+  std::filesystem::permissions(dir.PathOf(kEvents), std::filesystem::perms(0644));
+  std::filesystem::remove(dir.PathOf(kEvents));
+  std::filesystem::remove(dir.PathOf("analytics"));
+  LocalEventAnalytics sink(dir.path, "s", clock.Function());
+  sink.ReportEvent("e", Numbered(1));
+  sink.SendBufferedEvents();
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(dir.PathOf("analytics")).permissions() & perms::all, perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(dir.PathOf(kEvents)).permissions() & perms::all,
+            perms::owner_read | perms::owner_write);
+
+  dir.Write("analytics/progression.jsonl", "");
+  std::filesystem::permissions(dir.PathOf("analytics/progression.jsonl"), perms(0644));
+  LocalProgressionAnalytics progression(dir.path, "s", clock.Function());
+  progression.ReportProgression(ProgressionStatus::Start, "level 1");
+  EXPECT_EQ(std::filesystem::status(dir.PathOf("analytics/progression.jsonl")).permissions() & perms::all,
+            perms::owner_read | perms::owner_write);
+}
+
 TEST_F(EventSinkTest, WithoutDataDirectoryEventsStayBuffered) {
   LocalEventAnalytics sink("", "s", clock.Function());
   sink.ReportEvent("e", Numbered(1));

@@ -127,5 +127,7 @@ TEST(Soak, LevelsInARowStayConsistentAndFlat) {
     const double early = static_cast<double>(residentKb[4]), last = static_cast<double>(residentKb.back());
     EXPECT_LE(last, early * 1.05) << "resident memory grew from " << early << " kB after level 5 to " << last
                                   << " kB after level " << levels;
+  } else {
+    std::cout << "soak: memory check skipped: it compares level 5 with the last and needs 10 levels or more" << std::endl;
   }
 }

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/core/Log.h"
 #include "platform/storage/PreferenceStore.h"
 #include "storage/StoreSession.h"
@@ -103,6 +105,8 @@ const BadFile kBadFiles[] = {
     {"NotUtf8", "{\"SaveData\":\"\xff\"}", "not a JSON object", 0},
     {"AnArray", "[]", "not a JSON object", 0},
     {"EntryNotText", R"({"SaveData":"x","count":5})", "entries that are not text: 1", 1},
+    // The copy keeps the one that was dropped.
+    {"EntryTwice", R"({"SaveData":"dropped","SaveData":"kept"})", R"(entry "SaveData" is there 2 times)", 1},
 };
 
 class UnreadablePreferenceFile : public ::testing::TestWithParam<BadFile> {};
@@ -146,5 +150,69 @@ TEST(PreferenceStore, AFileInPlaceOfTheDirectoryIsAClearFailure) {
   std::string error;
   EXPECT_FALSE(PreferenceStore::Open(dir.PathOf("data"), error));
   EXPECT_NE(error.find("cannot create data directory " + dir.PathOf("data")), std::string::npos) << error;
+}
+TEST(PreferenceStore, OfAnEntryNamedTwiceTheLastIsKept) {
+  TestDirectory dir;
+  dir.Write(PreferenceStore::kFileName, R"({"SaveData":"dropped","other":"o","SaveData":"kept"})");
+  LogCapture log;
+  std::string error;
+  auto store = Open(dir, error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->GetString("SaveData"), "kept");
+  EXPECT_EQ(store->GetString("other"), "o");
+}
+
+TEST(PreferenceStore, AFileNestedTooDeeplyIsKeptAsideNotParsed) {
+  TestDirectory dir;
+  const std::string deep =
+      R"({"SaveData":"x","a":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  dir.Write(PreferenceStore::kFileName, deep);
+  LogCapture log;
+  std::string error;
+  auto store = Open(dir, error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_TRUE(log.Contains("deeper than 200 levels"));
+  ASSERT_EQ(dir.Files("prefs.json.unreadable-").size(), 1u);
+  EXPECT_TRUE(store->SetString("SaveData", "new"));
+}
+
+// Files the player keeps elsewhere and links to: the link stays, the file it leads to is rewritten.
+TEST(PreferenceStore, ASymlinkedFileKeepsTheLinkAndUpdatesItsTarget) {
+  TestDirectory dir;
+  std::filesystem::create_directory(dir.PathOf("elsewhere"));
+  dir.Write("elsewhere/real.json", R"({"SaveData":"old"})");
+  std::filesystem::create_symlink("elsewhere/real.json", dir.PathOf(PreferenceStore::kFileName));
+  std::string error;
+  auto store = Open(dir, error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->GetString("SaveData"), "old");
+  ASSERT_TRUE(store->SetString("SaveData", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf(PreferenceStore::kFileName)));
+  EXPECT_EQ(dir.SaveDataOnDisk(), "new");
+  EXPECT_NE(dir.Read("elsewhere/real.json").find("\"new\""), std::string::npos);
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(dir.PathOf("elsewhere")))
+    beside.push_back(e.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"real.json"}) << "no temp file is left beside the target";
+}
+
+TEST(PreferenceStore, FilesAndFoldersArePrivateToTheUser) {
+  TestDirectory dir;
+  std::string error;
+  auto store = PreferenceStore::Open(dir.PathOf("data/brickyard"), error);
+  ASSERT_TRUE(store) << error;
+  ASSERT_TRUE(store->SetString("SaveData", "x"));
+  ASSERT_TRUE(store->KeepCopy("copy", "y"));
+  auto permissions = [&](const std::string& name) {
+    return std::filesystem::status(dir.PathOf(name)).permissions() & std::filesystem::perms::all;
+  };
+  using std::filesystem::perms;
+  const perms file = perms::owner_read | perms::owner_write;
+  EXPECT_EQ(permissions("data"), perms::owner_all);
+  EXPECT_EQ(permissions("data/brickyard"), perms::owner_all);
+  EXPECT_EQ(permissions("data/brickyard/prefs.json"), file);
+  EXPECT_EQ(permissions("data/brickyard/prefs.lock"), file);
+  for (const auto& e : std::filesystem::directory_iterator(dir.PathOf("data/brickyard")))
+    EXPECT_EQ(std::filesystem::status(e.path()).permissions() & perms::all, file) << e.path();
 }
 }  // namespace

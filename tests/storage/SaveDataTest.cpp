@@ -275,7 +275,7 @@ TEST_F(SaveDataTest, LenientNumberTextReadsWithoutComplaint) {
 // says what was wrong, and the text is kept beside the store before anything overwrites it.
 struct Unreadable {
   const char* name;
-  const char* entry;
+  std::string entry;
   const char* warning;  // a fragment of the warning line
   std::function<void()> check;
 };
@@ -291,8 +291,6 @@ const Unreadable kUnreadable[] = {
      [] { EXPECT_EQ(D::GetInt("level"), 4); }},
     {"MemberNotAString", R"({"s":"","i":7,"f":"x&0.5"})", R"(member "i" is not a string)",
      [] { EXPECT_EQ(D::GetFloat("x"), 0.5f); }},
-    {"UnexpectedMember", R"({"s":"","i":"a&1","f":"","b":"x"})", R"(unexpected member "b")",
-     [] { EXPECT_EQ(D::GetInt("a"), 1); }},
     {"PieceWithoutAmpersand", R"({"s":"","i":"a&1|b|c&3","f":""})", R"(piece "b" has no '&')",
      [] {
        EXPECT_EQ(D::GetInt("a"), 1);
@@ -319,8 +317,9 @@ const Unreadable kUnreadable[] = {
        EXPECT_EQ(D::GetInt("a"), 3);
        D::SetInt("c", 4);
      }},
-    {"ExtraAmpersand", R"({"s":"k&v&w","i":"","f":""})", "more than one '&'",
-     [] { EXPECT_EQ(D::GetString("k"), "v"); }},
+    {"NestedTooDeep",
+     R"({"s":"","i":"a&1","f":"","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+     "deeper than 200 levels", [] { EXPECT_FALSE(D::HasKey("a")); }},
     {"FloatWithComma", R"({"s":"","i":"","f":"x&1,5|y&2"})", R"(key "x": value "1,5" is not a number)",
      [] {
        EXPECT_FALSE(D::HasKey("x"));
@@ -363,6 +362,46 @@ TEST_P(UnreadableEntry, KeepsACopyWarnsOnceAndLoadsWhatReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveData, UnreadableEntry, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Texts the reading rules accept in full: no warning, no copy, and the next save writes the
+// entry in its own form.
+struct Readable {
+  const char* name;
+  const char* entry;
+  std::function<void()> check;
+};
+void PrintTo(const Readable& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const Readable kReadable[] = {
+    {"FurtherAmpersandsAreIgnored", R"({"s":"k&a&b","i":"n&5&6","f":""})",
+     [] {
+       EXPECT_EQ(D::GetString("k"), "a");
+       EXPECT_EQ(D::GetInt("n"), 5);
+     }},
+    {"AMemberBesidesTheThree", R"({"s":"","i":"a&1","f":"","b":"x","c":[1,{"d":2}]})",
+     [] { EXPECT_EQ(D::GetInt("a"), 1); }},
+};
+
+class ReadableEntry : public ::testing::TestWithParam<Readable> {
+ protected:
+  TestDirectory dir;
+  StoreSession session{dir};
+};
+
+TEST_P(ReadableEntry, LoadsWithoutAWarningOrACopy) {
+  session.Start();
+  session.Store().SetString(D::kEntryName, GetParam().entry);
+  LogCapture log;
+  session.Restart();
+  EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+  EXPECT_TRUE(dir.Files("SaveData.unreadable").empty());
+  GetParam().check();
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveData, ReadableEntry, ::testing::ValuesIn(kReadable),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SaveDataTest, ADuplicateKeepsTheFirstPlace) {

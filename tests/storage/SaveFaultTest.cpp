@@ -82,21 +82,49 @@ TEST(SaveFaultAtFirstStart, TheEmptyStoreIsWrittenByTheNextSave) {
   EXPECT_TRUE(dir.TempFiles().empty());
 }
 
-// Keeping the copy of an unreadable entry can fail too; the pairs that read are still loaded.
-TEST(SaveFaultKeepingACopy, LoadsWhatReadsAndSaysNoCopyWasKept) {
+// Keeping the copy of unreadable data can fail too (a full disk): the pairs that read are still
+// loaded, but the game runs without saving, so the only record of what could not be read is
+// never overwritten. Saving stays off for the run and the player is told once.
+TEST(SaveFaultKeepingACopy, LoadsWhatReadsAndRunsWithoutSaving) {
   TestDirectory dir;
   FaultyFileSystem faulty;
   StoreSession session(dir);
   session.Start();
-  session.Store().SetString(D::kEntryName, R"({"s":"","i":"a&1|b","f":""})");
+  const std::string unreadable = R"({"s":"","i":"a&1|b","f":""})";
+  session.Store().SetString(D::kEntryName, unreadable);
+  const std::string fileBefore = dir.Read(PreferenceStore::kFileName);
   faulty.FailNth(1, ENOSPC);
   LogCapture log;
   session.Restart(faulty);
   EXPECT_EQ(CountLines(log, LogLevel::Error), 1);
   ASSERT_EQ(CountLines(log, LogLevel::Warning), 1);
-  EXPECT_TRUE(log.Contains("no copy could be kept"));
+  EXPECT_TRUE(log.Contains("no copy could be kept, so nothing is saved this run"));
   EXPECT_EQ(D::GetInt("a"), 1);
   EXPECT_TRUE(dir.Files("SaveData.unreadable-").empty());
   EXPECT_TRUE(dir.TempFiles().empty());
+  EXPECT_NE(D::SaveProblem().find("not saved this run"), std::string::npos) << D::SaveProblem();
+
+  D::SetInt("a", 2);
+  D::SetInt("levelCount", 7);
+  EXPECT_EQ(D::GetInt("a"), 2) << "the game goes on in memory";
+  EXPECT_EQ(dir.Read(PreferenceStore::kFileName), fileBefore);
+  EXPECT_EQ(log.Lines().size(), 2u) << "no line per refused save";
+}
+
+// The same one level up: prefs.json itself does not read and its copy cannot be written.
+TEST(SaveFaultKeepingACopy, AnUnreadablePreferenceFileIsLeftAsItWas) {
+  TestDirectory dir;
+  const std::string torn = R"({"SaveData":"{\"s\":\"\",\"i)";
+  dir.Write(PreferenceStore::kFileName, torn);
+  FaultyFileSystem faulty;
+  faulty.FailNth(2, ENOSPC);  // the copy's write
+  LogCapture log;
+  StoreSession session(dir);
+  session.Start(faulty);
+  EXPECT_TRUE(log.Contains("nothing is saved this run"));
+  EXPECT_FALSE(D::SaveProblem().empty());
+  D::SetInt("levelCount", 1);
+  EXPECT_EQ(dir.Read(PreferenceStore::kFileName), torn);
+  EXPECT_TRUE(dir.Files("prefs.json.unreadable-").empty());
 }
 }  // namespace

@@ -78,6 +78,7 @@ TEST(SweepOptions, ParsesRangesShardsAndRejectsBadValues) {
   auto o = SweepOptions::Parse({"--seeds", "1-10", "--shard", "2/3", "--levels", "2", "--out", "d"}, error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->Seeds(), (std::vector<std::uint64_t>{2, 5, 8}));
+  for (std::uint64_t seed = 0; seed <= 12; ++seed) EXPECT_EQ(o->Covers(seed), seed == 2 || seed == 5 || seed == 8) << seed;
   EXPECT_EQ(o->levels, 2);
   EXPECT_EQ(o->maxSeconds, 900);
   // The shards of a range cover it exactly once.

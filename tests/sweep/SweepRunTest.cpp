@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/sweep/RecordFile.h"
 
 extern char** environ;
@@ -127,5 +129,34 @@ TEST(SweepRun, AnInterruptedSweepKeepsItsSeedsAndResumes) {
   // The seeds of the first run were kept, not played again (their wall times are unchanged).
   for (const SweepRecord& r : before) {
     EXPECT_EQ(after[r.seed - 1].ToLine(), r.ToLine());
+  }
+}
+
+TEST(SweepRun, RecordsCarryThePlainRunnersLinesForEveryLevelOfARun) {
+  const std::string dir = FreshDir("two-levels");
+  ASSERT_EQ(Sweep("--seeds 3 --levels 2 --jobs 1 --out " + dir), 0);
+  std::vector<std::string> lines;
+  {
+    std::string cmd = std::string(BRICKYARD_BIN) + " --headless --autoplay --levels 2 --seed 3 --data-dir " +
+                      FreshDir("plain-data") + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, p)) lines.emplace_back(buffer);
+    pclose(p);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  std::string text = Read(dir + "/levels.jsonl");
+  std::vector<nlohmann::json> records;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    records.push_back(nlohmann::json::parse(text.substr(at, nl - at)));
+  ASSERT_EQ(records.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    nlohmann::json plain = nlohmann::json::parse(lines[i]);
+    for (auto it = plain.begin(); it != plain.end(); ++it) EXPECT_EQ(records[i][it.key()], it.value()) << it.key();
+    EXPECT_EQ(records[i]["place"], i + 1);
+    // The second level's characters have their colours too (read after the reload).
+    for (const auto& c : records[i]["colours"]) EXPECT_NE(c, "#000000") << records[i].dump();
+    EXPECT_EQ(records[i]["roundEnds"].size(), records[i]["rounds"].get<size_t>());
   }
 }
