@@ -8,11 +8,13 @@
 #include "platform/core/Engine.h"
 
 #ifdef BRICKYARD_HAS_RENDER
+#include "game/presentation/GamePresenter.h"
 #include "platform/render/GameWindow.h"
 #endif
 
 int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::string& noWindow) {
 #ifdef BRICKYARD_HAS_RENDER
+  GamePresenter presenter;  // outlives the window that draws with it
   std::string error;
   WindowOptions wo;
   auto window = GameWindow::Open(wo, &error);
@@ -20,6 +22,7 @@ int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::s
     noWindow = error.empty() ? "the window did not open" : error;
     return 0;
   }
+  window->Scene().SetPresenter(&presenter);
   runner.Begin();
   auto last = std::chrono::steady_clock::now();
   int frames = 0;

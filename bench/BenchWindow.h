@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "game/presentation/GamePresenter.h"
 #include "platform/render/GameWindow.h"
 
+/// The window draws scenes as the game does.
 inline GameWindow* BenchWindow() {
+  static GamePresenter presenter;
   static std::unique_ptr<GameWindow> window = [] {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     WindowOptions o;
@@ -15,7 +18,9 @@ inline GameWindow* BenchWindow() {
     o.audio = false;
     o.vsync = false;
     if (const char* samples = std::getenv("BRICKYARD_BENCH_MSAA")) o.msaaSamples = std::atoi(samples);
-    return GameWindow::Open(o);
+    std::unique_ptr<GameWindow> w = GameWindow::Open(o);
+    if (w) w->Scene().SetPresenter(&presenter);
+    return w;
   }();
   return window.get();
 }

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchWindow.h"
+#include "game/presentation/DemoScene.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/TrailRenderer.h"
-#include "platform/render/DemoScene.h"
-#include "bench/BenchWindow.h"
 #include "platform/render/GameWindow.h"
-#include "platform/render/SceneRenderer.h"
+#include "platform/scene/SceneRenderer.h"
 
 namespace {
 

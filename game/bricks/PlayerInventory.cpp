@@ -4,6 +4,7 @@
 
 #include "game/bricks/BricksField.h"
 #include "game/bricks/ColorsController.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/Scoreboard.h"
 #include "game/state/CharacterState.h"
 #include "platform/core/Engine.h"
@@ -50,6 +51,7 @@ void PlayerInventory::AddBrick(Brick* brick) {
   brick->transform->SetLocalEulerAngles(Vector3::Zero());
   _bricks.emplace_back(brick);
   ++tally.pickedUp;
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::PickUp, gameObject);
 }
 
 Brick* PlayerInventory::RemoveBrick() {
@@ -102,6 +104,7 @@ void PlayerInventory::DropBricks(bool settle) {
   ColorsController* palette = ColorsController::Instance.Get();
   std::shared_ptr<Material> neutral = palette ? palette->GetDefaultMaterial() : nullptr;
   BricksField* field = BricksField::Instance.Get();
+  if (!_bricks.empty()) MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Drop, gameObject);
   for (const Ref<Brick>& ref : _bricks) {
     Brick* brick = ref.Get();
     if (!brick) continue;

@@ -6,6 +6,7 @@
 #include "game/bricks/BricksField.h"
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/EffectsManager.h"
+#include "game/match/MatchEvents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Layers.h"
@@ -89,6 +90,11 @@ Coroutine Build::Builder(PlayerInventory* playerInventory) {
         brick->gameObject->layer = Layers::BrickBuild;
         if (isPhysics) MakeLoose(brick->gameObject);
       }
+  }
+  // The stack leaves the character's back here when it is dropped, else when it flies to the slots.
+  if ((dropIsPoint || dropIsDown) && !br.empty())
+    MatchEvents::Raise(engine, MatchEvent::Kind::Delivery, playerInventory->gameObject);
+  if (dropIsDown) {
     co_await WaitForSeconds(kDropDownWait);
   } else {
     co_await WaitForSeconds(kFlightSpacing + kFlightSpacing * static_cast<float>(d));
@@ -106,6 +112,9 @@ Coroutine Build::Builder(PlayerInventory* playerInventory) {
     Brick* brick = ref.Get();
     if (!brick) continue;  // destroyed on the way: it claims no slot
     brick->transform->SetParent(transform, true);
+    if (k == 0 && !dropIsPoint && !dropIsDown)
+      if (PlayerInventory* inv = inventory.Get())
+        MatchEvents::Raise(engine, MatchEvent::Kind::Delivery, inv->gameObject);
     const float t = static_cast<float>(k) * kFlightSpacing;
     if (isVisibleMeshesMod) StartCoroutine(VisibleMesh(t, Ref<GameObject>(brick->gameObject), indexBrick, nullptr));
     const BuildBlock& slot = buildBlocks[static_cast<size_t>(indexBrick)];
@@ -186,6 +195,7 @@ void Build::Destructible() {
     if (RigidBody* body = o->GetComponent<RigidBody>()) body->AddExplosionForce(kExplosionForce, centre, kExplosionRadius);
     if (Brick* brick = o->GetComponent<Brick>()) StartCoroutine(brick->DisablePhysics());
   }
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Demolition);
   if (EffectsManager::Instance) EffectsManager::Instance->SpawnExplosion(centre);
 }
 

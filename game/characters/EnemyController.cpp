@@ -4,6 +4,7 @@
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/EffectsManager.h"
 #include "game/match/LevelController.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/UIManager.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
@@ -61,6 +62,7 @@ void EnemyController::Continue() {
 
 void EnemyController::Win() {
   MarkWon();
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Win, gameObject);
   EffectsManager::Instance->SpawnWin(transform->GetPosition());
   // An opponent's win is the player's loss.
   StartCoroutine(UIManager::Instance->Lose());
@@ -68,6 +70,7 @@ void EnemyController::Win() {
 
 void EnemyController::Lose() {
   MarkOut();
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Lose, gameObject);
   if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->Lose();
   if (Camera* cam = Camera::Main(GetEngine())) transform->LookAt(cam->transform->GetPosition(), Vector3::Up());
   GetEngine().Destroy(gameObject, kRemoveDelay);

@@ -2,6 +2,7 @@
 
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/EffectsManager.h"
+#include "game/match/MatchEvents.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Collision.h"
 
@@ -13,6 +14,7 @@ void PlayerCollision::Bump(GameObject& other) {
   PlayerInventory* own = GetComponent<PlayerInventory>();
   if (other.CompareTag("Obstacle")) {
     if (own) own->Fail();
+    MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Bump, gameObject);
     EffectsManager::Instance->SpawnHit(transform->GetPosition());
   }
   PlayerInventory* theirs = other.GetComponent<PlayerInventory>();
@@ -20,6 +22,7 @@ void PlayerCollision::Bump(GameObject& other) {
   if (theirs && own) ++own->tally.bumps;
   if (theirs && own && theirs->_bricks.size() < own->_bricks.size()) {
     theirs->Fail();
+    MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Bump, &other);
     EffectsManager::Instance->SpawnHit(transform->GetPosition());
   }
 }

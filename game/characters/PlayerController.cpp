@@ -5,6 +5,7 @@
 
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/EffectsManager.h"
+#include "game/match/MatchEvents.h"
 #include "game/match/UIManager.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Joystick.h"
@@ -62,12 +63,14 @@ bool PlayerController::Grounded() const {
 
 void PlayerController::Win() {
   MarkWon();
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Win, gameObject);
   EffectsManager::Instance->SpawnWin(transform->GetPosition());
   StartCoroutine(UIManager::Instance->Win());
 }
 
 void PlayerController::Lose() {
   MarkOut();
+  MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Lose, gameObject);
   if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->Lose();
 }
 

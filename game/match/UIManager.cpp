@@ -1,6 +1,7 @@
 #include "game/match/UIManager.h"
 
 #include "game/match/LevelController.h"
+#include "game/match/MatchEvents.h"
 #include "game/persistence/Data_LoaderController.h"
 #include "game/services/AdsManager.h"
 #include "platform/core/Engine.h"
@@ -96,7 +97,11 @@ void UIManager::NextRound() {
     }
   }
   ++countRound;
-  if (Text* r = round.Get()) r->text = "ROUND " + std::to_string(countRound) + "/3";
+  if (Text* r = round.Get()) {
+    std::string banner = "ROUND " + std::to_string(countRound) + "/3";
+    if (r->text != banner) MatchEvents::Raise(GetEngine(), MatchEvent::Kind::RoundBanner);
+    r->text = std::move(banner);
+  }
   StartCoroutine([](UIManager* ui) -> Coroutine {
     co_await WaitForSeconds(1.5f);
     ui->MoveTo(ui->level ? ui->level->transform : nullptr, ui->levelUp.Get(), 0.0f);

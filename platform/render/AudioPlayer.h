@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/render/SoundSynth.h"
+#include "platform/scene/SoundSynth.h"
 
 /// Plays the synthesised effects through an SDL audio device, mixed on SDL's audio thread;
 /// Play never blocks. Without an open device (tests, no sound hardware) Play does nothing.

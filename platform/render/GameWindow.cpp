@@ -277,7 +277,9 @@ void GameWindow::RenderScene(Engine& engine) {
   }
   glm::ivec2 size = DrawableSize();
   scene.Build(engine, sceneList, size.x, size.y);
-  for (SoundEffect e : cues.Update(engine, scene.NewBursts())) audio.Play(e);
+  sounds.clear();
+  if (ScenePresenter* presenter = scene.Presenter()) presenter->TakeSounds(engine, sounds);
+  for (SoundEffect e : sounds) audio.Play(e);
   OverlayCounters counters;
   if (PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>()) counters.bodies = physics->BodyCount();
   if (NavigationSystem* nav = engine.GetSystem<NavigationSystem>()) counters.agents = nav->AgentCount();

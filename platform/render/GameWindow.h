@@ -6,12 +6,11 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/AudioPlayer.h"
-#include "platform/render/DrawList.h"
-#include "platform/render/RawInputListener.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/SceneRenderer.h"
-#include "platform/render/ScreenInputRouter.h"
-#include "platform/render/SoundCues.h"
+#include "platform/scene/DrawList.h"
+#include "platform/scene/RawInputListener.h"
+#include "platform/scene/SceneRenderer.h"
+#include "platform/scene/ScreenInputRouter.h"
 
 struct SDL_Window;
 class Engine;
@@ -60,7 +59,7 @@ class GameWindow {
   void CancelQuit() { quit = false; }
   /// Draws `list` with the window's overlays added, then shows the frame.
   void Render(DrawList& list);
-  /// Draws the running scene (with sound cues and the F3 counters), then shows the frame.
+  /// Draws the running scene (with the presenter's sounds and the F3 counters), then shows the frame.
   void RenderScene(Engine& engine);
   /// Writes the last shown frame as PNG; false on failure.
   bool SaveScreenshot(const std::string& path);
@@ -95,7 +94,7 @@ class GameWindow {
   std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
   AudioPlayer audio;
   SceneRenderer scene;
-  SoundCues cues;
+  std::vector<SoundEffect> sounds;
   ScreenInputRouter router;
   DrawList sceneList;
   bool userPaused = false, minimised = false, unfocused = false, showStats = false, fullscreen = false;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/render/MeshData.h"
+#include "platform/scene/MeshData.h"
 
 /// A mesh uploaded to the GPU, drawn instanced: per-instance data comes from a separate buffer
 /// laid out as InstanceData (see Renderer). Needs a current GL context.

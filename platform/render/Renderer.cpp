@@ -5,8 +5,8 @@
 
 #include <epoxy/gl.h>
 
-#include "platform/render/MeshFactory.h"
 #include "platform/render/ShaderSources.h"
+#include "platform/scene/MeshFactory.h"
 
 namespace {
 

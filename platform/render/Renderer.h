@@ -6,12 +6,12 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/DrawList.h"
 #include "platform/render/GlFramebuffer.h"
 #include "platform/render/GlMesh.h"
 #include "platform/render/GlProgram.h"
 #include "platform/render/ShadowMap.h"
 #include "platform/render/UiRenderer.h"
+#include "platform/scene/DrawList.h"
 
 /// Per-instance record of the instanced mesh draws (layout shared with the shaders).
 struct InstanceData {

@@ -7,14 +7,6 @@
 
 #include "platform/render/ShaderSources.h"
 
-UiCanvas UiCanvas::For(int pixelWidth, int pixelHeight) {
-  UiCanvas c;
-  float w = static_cast<float>(std::max(pixelWidth, 1)), h = static_cast<float>(std::max(pixelHeight, 1));
-  c.scale = std::min(w / kReferenceWidth, h / kReferenceHeight);
-  c.size = {w / c.scale, h / c.scale};
-  return c;
-}
-
 UiRenderer::UiRenderer() : text(std::make_unique<TextCache>()) {}
 
 UiRenderer::~UiRenderer() {
@@ -57,17 +49,23 @@ void UiRenderer::AddQuad(const glm::vec2& topLeft, const glm::vec2& size, const 
 void UiRenderer::AddItem(const UiDraw& item, const UiCanvas& canvas) {
   const float k = canvas.scale;
   float itemScale = std::isfinite(item.scale) ? std::max(item.scale, 0.0f) : 1.0f;
-  glm::vec2 size = item.size * k;
-  glm::vec2 pos = item.position * k;
+  Placed at{};
+  at.size = item.size * k;
+  at.position = item.position * k;
   // Scale about the pivot.
-  glm::vec2 pivotPoint = pos + size * item.pivot;
-  size *= itemScale;
-  pos = pivotPoint - size * item.pivot;
-  if (!(size.x > 0.0f && size.y > 0.0f) && item.kind != UiDraw::Kind::Text) return;
-  if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(size.x) || !std::isfinite(size.y)) return;
-  const float rotation = std::isfinite(item.rotation) ? item.rotation : 0.0f;
-  const glm::vec2 shadow = item.shadowOffset * k * itemScale;
-  const bool hasShadow = item.shadowOffset != glm::vec2(0.0f) && item.shadowColor.a > 0.0f;
+  at.pivotPoint = at.position + at.size * item.pivot;
+  at.size *= itemScale;
+  at.position = at.pivotPoint - at.size * item.pivot;
+  if (!(at.size.x > 0.0f && at.size.y > 0.0f) && item.kind != UiDraw::Kind::Text) return;
+  if (!std::isfinite(at.position.x) || !std::isfinite(at.position.y) || !std::isfinite(at.size.x) ||
+      !std::isfinite(at.size.y)) {
+    return;
+  }
+  at.rotation = std::isfinite(item.rotation) ? item.rotation : 0.0f;
+  at.shadow = item.shadowOffset * k * itemScale;
+  at.hasShadow = item.shadowOffset != glm::vec2(0.0f) && item.shadowColor.a > 0.0f;
+  at.canvasScale = k;
+  at.itemScale = itemScale;
 
   Command cmd{};
   cmd.color = item.color;
@@ -75,84 +73,96 @@ void UiRenderer::AddItem(const UiDraw& item, const UiCanvas& canvas) {
   cmd.border = item.borderWidth * k * itemScale;
   cmd.radius = item.cornerRadius * k * itemScale;
 
-  if (item.kind == UiDraw::Kind::Text) {
-    int pixelSize = static_cast<int>(std::lround(std::clamp(item.fontSize * k * itemScale, 1.0f, 400.0f)));
-    glm::ivec2 measured = text->Measure(item.text, pixelSize);
-    if (item.shrinkToFit && size.x > 0.0f && static_cast<float>(measured.x) > size.x) {
-      float fit = size.x / static_cast<float>(measured.x);
-      pixelSize = std::max(1, static_cast<int>(std::floor(static_cast<float>(pixelSize) * fit)));
-    }
-    TextCache::Request req;
-    req.text = item.text;
-    req.pixelSize = pixelSize;
-    req.color = item.color;
-    req.outline = item.outlineWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(item.outlineWidth * k * itemScale))) : 0;
-    req.outlineColor = item.outlineColor;
-    req.align = item.align == UiAlign::Left ? 0 : item.align == UiAlign::Right ? 2 : 1;
-    const GlTexture* tex = text->Get(req);
-    if (!tex) return;
-    glm::vec2 ts(static_cast<float>(tex->Width()), static_cast<float>(tex->Height()));
-    glm::vec2 at = pos;
-    if (item.align == UiAlign::Center) at.x += (size.x - ts.x) * 0.5f;
-    else if (item.align == UiAlign::Right) at.x += size.x - ts.x;
-    at.y += (size.y - ts.y) * 0.5f;
-    at = glm::round(at);
-    // Pivot relative to the text quad so rotation still turns about the rect's pivot.
-    glm::vec2 pivot = ts.x > 0 && ts.y > 0 ? (pivotPoint - at) / ts : glm::vec2(0.5f);
-    cmd.texture = tex;
-    cmd.radius = 0.0f;
-    if (hasShadow) {
-      Command sh = cmd;
-      sh.mode = 2;
-      sh.color = item.shadowColor;
-      AddQuad(at + shadow, ts, pivot, rotation, sh);
-    }
-    cmd.mode = 1;
-    cmd.color = glm::vec4(1.0f, 1.0f, 1.0f, item.color.a);
-    AddQuad(at, ts, pivot, rotation, cmd);
-    return;
-  }
+  if (item.kind == UiDraw::Kind::Text) AddText(item, at, cmd);
+  else if (IsBuiltInShape(item)) AddShape(item, at, cmd);
+  else AddPicture(item, at, cmd);
+}
 
+bool UiRenderer::IsBuiltInShape(const UiDraw& item) {
   const std::string& image = item.image;
-  bool sprite = item.kind == UiDraw::Kind::Panel || image.empty() || image == "rounded" || image == "circle" ||
-                image == "ring" || image == "star" || image == "cross";
-  if (sprite) {
-    if (item.kind == UiDraw::Kind::Image) cmd.shape = image == "star" ? 1 : image == "cross" ? 2 : 0;
-    if (image == "circle" || image == "ring") cmd.radius = 0.5f * std::min(size.x, size.y);
-    if (image == "ring") {
-      if (cmd.border <= 0.0f) cmd.border = 0.12f * std::min(size.x, size.y);
-      cmd.borderColor = item.color;
-      cmd.color = glm::vec4(item.color.r, item.color.g, item.color.b, 0.0f);
-    }
-    if (hasShadow) {
-      Command sh = cmd;
-      sh.mode = 3;
-      sh.color = item.shadowColor;
-      sh.softness = std::max(2.0f, 10.0f * k);
-      sh.border = sh.softness;
-      glm::vec2 grow(sh.softness);
-      AddQuad(pos + shadow - grow, size + 2.0f * grow, item.pivot, rotation, sh);
-    }
-    cmd.mode = 0;
-    AddQuad(pos, size, item.pivot, rotation, cmd);
-    return;
+  return item.kind == UiDraw::Kind::Panel || image.empty() || image == "rounded" || image == "circle" ||
+         image == "ring" || image == "star" || image == "cross";
+}
+
+void UiRenderer::AddText(const UiDraw& item, const Placed& at, Command cmd) {
+  const float height = item.fontSize * at.canvasScale * at.itemScale;
+  int pixelSize = static_cast<int>(std::lround(std::clamp(height, 1.0f, 400.0f)));
+  glm::ivec2 measured = text->Measure(item.text, pixelSize);
+  if (item.shrinkToFit && at.size.x > 0.0f && static_cast<float>(measured.x) > at.size.x) {
+    float fit = at.size.x / static_cast<float>(measured.x);
+    pixelSize = std::max(1, static_cast<int>(std::floor(static_cast<float>(pixelSize) * fit)));
   }
-  const GlTexture* tex = images.Get(image);
+  TextCache::Request req;
+  req.text = item.text;
+  req.pixelSize = pixelSize;
+  req.color = item.color;
+  const float outline = item.outlineWidth * at.canvasScale * at.itemScale;
+  req.outline = item.outlineWidth > 0.0f ? std::max(1, static_cast<int>(std::lround(outline))) : 0;
+  req.outlineColor = item.outlineColor;
+  req.align = item.align == UiAlign::Left ? 0 : item.align == UiAlign::Right ? 2 : 1;
+  const GlTexture* tex = text->Get(req);
+  if (!tex) return;
+  glm::vec2 ts(static_cast<float>(tex->Width()), static_cast<float>(tex->Height()));
+  glm::vec2 topLeft = at.position;
+  if (item.align == UiAlign::Center) topLeft.x += (at.size.x - ts.x) * 0.5f;
+  else if (item.align == UiAlign::Right) topLeft.x += at.size.x - ts.x;
+  topLeft.y += (at.size.y - ts.y) * 0.5f;
+  topLeft = glm::round(topLeft);
+  // Pivot relative to the text quad so rotation still turns about the rect's pivot.
+  glm::vec2 pivot = ts.x > 0 && ts.y > 0 ? (at.pivotPoint - topLeft) / ts : glm::vec2(0.5f);
+  cmd.texture = tex;
+  cmd.radius = 0.0f;
+  if (at.hasShadow) {
+    Command sh = cmd;
+    sh.mode = QuadMode::Silhouette;
+    sh.color = item.shadowColor;
+    AddQuad(topLeft + at.shadow, ts, pivot, at.rotation, sh);
+  }
+  cmd.mode = QuadMode::Texture;
+  cmd.color = glm::vec4(1.0f, 1.0f, 1.0f, item.color.a);
+  AddQuad(topLeft, ts, pivot, at.rotation, cmd);
+}
+
+void UiRenderer::AddShape(const UiDraw& item, const Placed& at, Command cmd) {
+  const std::string& image = item.image;
+  if (item.kind == UiDraw::Kind::Image) {
+    cmd.shape = image == "star" ? ShapeKind::Star : image == "cross" ? ShapeKind::Cross : ShapeKind::RoundedBox;
+  }
+  if (image == "circle" || image == "ring") cmd.radius = 0.5f * std::min(at.size.x, at.size.y);
+  if (image == "ring") {
+    if (cmd.border <= 0.0f) cmd.border = 0.12f * std::min(at.size.x, at.size.y);
+    cmd.borderColor = item.color;
+    cmd.color = glm::vec4(item.color.r, item.color.g, item.color.b, 0.0f);
+  }
+  if (at.hasShadow) {
+    Command sh = cmd;
+    sh.mode = QuadMode::SoftShadow;
+    sh.color = item.shadowColor;
+    sh.softness = std::max(2.0f, 10.0f * at.canvasScale);
+    sh.border = sh.softness;
+    glm::vec2 grow(sh.softness);
+    AddQuad(at.position + at.shadow - grow, at.size + 2.0f * grow, item.pivot, at.rotation, sh);
+  }
+  cmd.mode = QuadMode::Shape;
+  AddQuad(at.position, at.size, item.pivot, at.rotation, cmd);
+}
+
+void UiRenderer::AddPicture(const UiDraw& item, const Placed& at, Command cmd) {
+  const GlTexture* tex = images.Get(item.image);
   if (!tex) {
-    // A missing image shows as a plain rounded rect in its tint so the layout stays visible.
-    cmd.mode = 0;
-    AddQuad(pos, size, item.pivot, rotation, cmd);
+    cmd.mode = QuadMode::Shape;
+    AddQuad(at.position, at.size, item.pivot, at.rotation, cmd);
     return;
   }
   cmd.texture = tex;
-  if (hasShadow) {
+  if (at.hasShadow) {
     Command sh = cmd;
-    sh.mode = 2;
+    sh.mode = QuadMode::Silhouette;
     sh.color = item.shadowColor;
-    AddQuad(pos + shadow, size, item.pivot, rotation, sh);
+    AddQuad(at.position + at.shadow, at.size, item.pivot, at.rotation, sh);
   }
-  cmd.mode = 1;
-  AddQuad(pos, size, item.pivot, rotation, cmd);
+  cmd.mode = QuadMode::Texture;
+  AddQuad(at.position, at.size, item.pivot, at.rotation, cmd);
 }
 
 int UiRenderer::Draw(const std::vector<UiDraw>& items, int pixelWidth, int pixelHeight) {
@@ -175,8 +185,8 @@ int UiRenderer::Draw(const std::vector<UiDraw>& items, int pixelWidth, int pixel
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STREAM_DRAW);
   for (const Command& c : commands) {
-    program.Set("uMode", c.mode);
-    program.Set("uShape", c.shape);
+    program.Set("uMode", static_cast<int>(c.mode));
+    program.Set("uShape", static_cast<int>(c.shape));
     program.Set("uSize", c.size);
     program.Set("uRadius", c.radius);
     program.Set("uBorder", c.border);

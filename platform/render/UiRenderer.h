@@ -5,21 +5,11 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/DrawList.h"
 #include "platform/render/GlProgram.h"
 #include "platform/render/TextCache.h"
 #include "platform/render/TextureCache.h"
-
-/// Maps the 1080 x 1920 reference canvas onto the window: the whole reference area fits, and the
-/// canvas extends on the longer side when the window's aspect differs.
-struct UiCanvas {
-  static constexpr float kReferenceWidth = 1080.0f;
-  static constexpr float kReferenceHeight = 1920.0f;
-  float scale = 1.0f;      ///< window pixels per reference pixel
-  glm::vec2 size{kReferenceWidth, kReferenceHeight};  ///< canvas size [reference px]
-
-  static UiCanvas For(int pixelWidth, int pixelHeight);
-};
+#include "platform/scene/DrawList.h"
+#include "platform/scene/UiCanvas.h"
 
 /// Draws UiDraw items: rounded panels with borders and soft shadows, images, outlined text.
 /// Needs a GL context; blends premultiplied alpha.
@@ -35,17 +25,40 @@ class UiRenderer {
   TextureCache& Images() { return images; }
 
  private:
+  /// How the shader fills a quad (its "uMode").
+  enum class QuadMode : int {
+    Shape = 0,       ///< the shape in the colour, with its border
+    Texture = 1,     ///< the texture tinted by the colour
+    Silhouette = 2,  ///< the texture's coverage in the flat colour (shadows of text and pictures)
+    SoftShadow = 3,  ///< the shape blurred by the softness (shadows of panels)
+  };
+  /// The outline of a Shape quad (its "uShape").
+  enum class ShapeKind : int { RoundedBox = 0, Star = 1, Cross = 2 };
   struct Command {
-    int mode;
-    int shape;  ///< 0 rounded box, 1 star, 2 cross
+    QuadMode mode;
+    ShapeKind shape;
     const GlTexture* texture;
     glm::vec2 size;
     float radius, border, softness;
     glm::vec4 color, borderColor;
     int first;
   };
+  /// An item placed in window pixels: scaled about its pivot, with what every kind shares.
+  struct Placed {
+    glm::vec2 position, size, pivotPoint;
+    float rotation;
+    glm::vec2 shadow;  ///< shadow offset [px]
+    bool hasShadow;
+    float canvasScale, itemScale;
+  };
   void AddQuad(const glm::vec2& topLeft, const glm::vec2& size, const glm::vec2& pivot, float rotation, Command cmd);
   void AddItem(const UiDraw& item, const UiCanvas& canvas);
+  void AddText(const UiDraw& item, const Placed& at, Command cmd);
+  /// Panels and the built-in images ("circle", "ring", "star", "cross", rounded rects).
+  void AddShape(const UiDraw& item, const Placed& at, Command cmd);
+  /// An image file; a missing one shows as a rounded rect in its tint so the layout stays visible.
+  void AddPicture(const UiDraw& item, const Placed& at, Command cmd);
+  static bool IsBuiltInShape(const UiDraw& item);
 
   GlProgram program;
   std::unique_ptr<TextCache> text;

@@ -6,7 +6,7 @@
 #include <stb_image.h>
 
 #include "RenderTestWindow.h"
-#include "platform/render/DemoScene.h"
+#include "game/presentation/DemoScene.h"
 #include "platform/render/Screenshot.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/RawInputListener.h"
+#include "platform/scene/RawInputListener.h"
 
 class Engine;
 struct ScreenLayout;

@@ -1,4 +1,4 @@
-#include "platform/render/MeshData.h"
+#include "platform/scene/MeshData.h"
 
 #include <algorithm>
 

@@ -1,9 +1,11 @@
-#include "platform/render/CharacterFigure.h"
+#include "game/presentation/CharacterFigure.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/scene/DrawList.h"
 
 namespace {
 
@@ -74,6 +76,17 @@ void CharacterFigure::Build(const CharacterPose& pose, std::vector<FigurePart>& 
   out.push_back({MeshKind::Sphere, Shape(neck, {0, 0.3f, 0}, glm::vec3(0.58f)), FigureTone::Body});
   out.push_back({MeshKind::Sphere, Shape(neck, {0.11f, 0.33f, 0.25f}, {0.085f, 0.12f, 0.06f}), FigureTone::Eye});
   out.push_back({MeshKind::Sphere, Shape(neck, {-0.11f, 0.33f, 0.25f}, {0.085f, 0.12f, 0.06f}), FigureTone::Eye});
+}
+
+void CharacterFigure::Draw(DrawList& list, const glm::mat4& model, const CharacterPose& pose, const glm::vec4& color,
+                           const glm::vec4& dimColor, std::vector<FigurePart>& scratch) {
+  Build(pose, scratch);
+  const glm::vec4 eye(0.08f, 0.08f, 0.12f, color.a);
+  for (const FigurePart& part : scratch) {
+    bool isEye = part.tone == FigureTone::Eye;
+    MeshDraw& d = list.AddMesh(part.mesh, model * part.transform, isEye ? eye : color, isEye ? eye : dimColor);
+    d.castShadow = !isEye;
+  }
 }
 
 CharacterPose CharacterFigure::Idle(float time) {

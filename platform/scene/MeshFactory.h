@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/render/MeshData.h"
+#include "platform/scene/MeshData.h"
 
 /// The built-in meshes, all centred on the origin unless noted:
 /// - Cube: 1 x 1 x 1, sharp edges.
@@ -22,7 +22,8 @@ class MeshFactory {
   static MeshData BuildShadowProxy(MeshKind kind);
   /// Radius of a sphere around the origin that holds the mesh [mesh units].
   static float BoundingRadius(MeshKind kind);
-  /// Name used by scene files ("cube", "brick", ...); "character" is not a mesh (see CharacterFigure).
+  /// Name used by scene files ("cube", "brick", ...). Names a game draws itself (see ScenePresenter)
+  /// are not meshes.
   static const char* Name(MeshKind kind);
   /// Looks a mesh up by its scene name; false for an unknown name.
   static bool FromName(const std::string& name, MeshKind& kind);

@@ -1,8 +1,7 @@
-#include "platform/render/SceneRenderer.h"
+#include "platform/scene/SceneRenderer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -12,11 +11,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/MeshRenderer.h"
-#include "platform/core/Reflection.h"
 #include "platform/core/TrailRenderer.h"
 #include "platform/input/Joystick.h"
-#include "platform/render/MeshFactory.h"
-#include "platform/sdk/AdMediation.h"
+#include "platform/scene/MeshFactory.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -41,39 +38,6 @@ void MaterialColors(const MeshRenderer& r, glm::vec4& color, glm::vec4& dim) {
   } else {
     dim = DrawList::DimOf(color);
   }
-}
-
-/// Extra motion of landmark shows, about the animated object's origin.
-glm::mat4 ShowMotion(const std::string& state, float t) {
-  glm::mat4 m(1.0f);
-  if (state == "Rise") {
-    // A springy pop: up and a little squash as it lands.
-    float k = std::clamp(t, 0.0f, 1.0f);
-    float hop = std::sin(k * 3.14159265f) * 0.6f;
-    float squash = 1.0f + 0.08f * std::sin(k * 6.2831853f * 1.5f) * (1.0f - k);
-    m = glm::translate(m, {0, hop, 0});
-    m = glm::scale(m, {1.0f / std::sqrt(squash), squash, 1.0f / std::sqrt(squash)});
-  } else if (state == "Show") {
-    m = glm::translate(m, {0, 0.15f * std::sin(t * 3.0f), 0});
-    m = glm::rotate(m, glm::radians(8.0f * std::sin(t * 1.7f)), {0, 1, 0});
-  }
-  return m;
-}
-
-/// Reads a registered part's fields as JSON without knowing its C++ type.
-Json FieldsAsJson(const Component& c) {
-  const ComponentRegistry::Entry* e = ComponentRegistry::Global().Find(c.TypeName());
-  if (!e || !e->fields) return Json::object();
-  SaveContext ctx;
-  ctx.idOf = [](const GameObject*) { return std::string(); };
-  return e->fields->SaveObject(&c, ctx);
-}
-
-BurstKind BurstKindOf(const std::string& kind) {
-  if (kind == "debris") return BurstKind::Debris;
-  if (kind == "confetti") return BurstKind::Confetti;
-  if (kind == "puff") return BurstKind::Puff;
-  return BurstKind::Sparks;
 }
 
 }  // namespace
@@ -153,21 +117,14 @@ void SceneRenderer::AddMeshes(Engine& engine, DrawList& list) {
       MaterialColors(*r, color, dim);
       Animator* animator = o->GetComponentInParent<Animator>();
       bool animating = animator && animator->IsActiveAndEnabled();
-      if (r->mesh == "character") {
-        CharacterPose pose = animating ? CharacterFigure::PoseFor(animator->CurrentStateName(), animator->StateTime(),
-                                                                  animator->GetFloat("Speed"))
-                                       : CharacterFigure::Idle(now);
-        list.AddFigure(model, pose, color, dim);
+      if (presenter && presenter->DrawMesh(MeshView{*r, animating ? animator : nullptr, model, color, dim}, now, list)) {
         continue;
       }
-      if (animating) {
-        const std::string& state = animator->CurrentStateName();
-        if (state == "Rise" || state == "Show") {
-          const glm::mat4& pivot = WorldMatrix(animator->transform);
-          glm::vec3 origin(pivot[3]);
-          model = glm::translate(glm::mat4(1.0f), origin) * ShowMotion(state, animator->StateTime()) *
-                  glm::translate(glm::mat4(1.0f), -origin) * model;
-        }
+      glm::mat4 motion;
+      if (animating && presenter && presenter->Motion(*animator, motion)) {
+        const glm::mat4& pivot = WorldMatrix(animator->transform);
+        glm::vec3 origin(pivot[3]);
+        model = glm::translate(glm::mat4(1.0f), origin) * motion * glm::translate(glm::mat4(1.0f), -origin) * model;
       }
       MeshKind kind = MeshKind::Cube;
       if (!MeshFactory::FromName(r->mesh, kind) && unknownMeshes.insert(r->mesh).second) {
@@ -208,42 +165,6 @@ void SceneRenderer::AddTrails(Engine& engine, DrawList& list) {
       }
       d.points.push_back(head);
       d.fade.push_back(0.0f);
-    }
-  }
-}
-
-void SceneRenderer::AddBursts(Engine& engine) {
-  newBursts.clear();
-  for (auto it = seenBursts.begin(); it != seenBursts.end();) {
-    Component* c = it->second.Get();
-    // Forget bursts whose object went away or was hidden, so they fire again when shown again.
-    if (!c || !c->IsActiveAndEnabled()) it = seenBursts.erase(it);
-    else ++it;
-  }
-  for (GameObject* o : engine.Objects()) {
-    if (!o || o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-    for (const auto& c : o->Components()) {
-      if (std::string_view(c->TypeName()) != "ParticleBurst" || !c->IsEnabled()) continue;
-      auto found = seenBursts.find(c.get());
-      if (found != seenBursts.end() && found->second.Get() == c.get()) continue;
-      seenBursts[c.get()] = Ref<Component>(c.get());
-      Json f = FieldsAsJson(*c);
-      auto number = [&f](const char* key, double fallback) {
-        return f.contains(key) && f[key].is_number() ? f[key].get<double>() : fallback;
-      };
-      std::string kind = f.contains("kind") && f["kind"].is_string() ? f["kind"].get<std::string>() : "sparks";
-      int count = static_cast<int>(std::clamp(number("count", 24.0), 0.0, 1000.0));
-      glm::vec4 color(1.0f);
-      if (f.contains("color") && f["color"].is_array() && f["color"].size() == 4) {
-        for (int i = 0; i < 4; ++i) {
-          const Json& v = f["color"][static_cast<size_t>(i)];
-          color[i] = v.is_number() ? v.get<float>() : 1.0f;
-        }
-      }
-      float lifetime = static_cast<float>(number("lifetime", 0.0));
-      glm::vec3 at(WorldMatrix(o->transform)[3]);
-      particles.Burst(BurstKindOf(kind), at, color, count, lifetime);
-      newBursts.push_back(kind);
     }
   }
 }
@@ -322,59 +243,6 @@ void SceneRenderer::AddJoystick(Engine& engine, DrawList& list) {
   k.shadowColor = {0.1f, 0.15f, 0.3f, 0.3f};
 }
 
-void SceneRenderer::AddAds(Engine& engine, DrawList& list) {
-  AdMediation* ads = engine.GetSystem<AdMediation>();
-  if (!ads) return;
-  const glm::vec2 cs = layout.canvas.size;
-  AdBanner banner = ads->Banner();
-  if (banner.created && banner.visible && banner.loaded) {
-    glm::vec2 size(std::min(cs.x, 1080.0f), 150.0f);
-    glm::vec2 at((cs.x - size.x) * 0.5f, cs.y - size.y);
-    list.AddPanel(at, size, {0.98f, 0.98f, 1.0f, 1.0f}, 0.0f);
-    list.AddPanel(at, {size.x, 4}, {0.85f, 0.87f, 0.93f, 1.0f}, 0.0f);
-    UiDraw& tag = list.AddPanel(at + glm::vec2(24, 45), {84, 60}, {1.0f, 0.75f, 0.1f, 1.0f}, 14.0f);
-    (void)tag;
-    list.AddText("AD", at + glm::vec2(24, 45), {84, 60}, 34.0f, {1, 1, 1, 1});
-    list.AddText("Brick Builder Deluxe - tap to play!", at + glm::vec2(130, 0), {size.x - 160, size.y}, 40.0f,
-                 {0.25f, 0.3f, 0.45f, 1.0f}, UiAlign::Left);
-    layout.bannerShowing = true;
-    layout.bannerTopLeft = at;
-    layout.bannerSize = size;
-  }
-  AdOverlay ad = ads->Overlay();
-  if (!ad.showing) return;
-  layout.adShowing = true;
-  list.AddPanel({0, 0}, cs, {0.06f, 0.08f, 0.15f, 0.92f}, 0.0f);
-  glm::vec2 card(900, 1300);
-  glm::vec2 at = (cs - card) * 0.5f;
-  UiDraw& panel = list.AddPanel(at, card, {0.3f, 0.55f, 1.0f, 1.0f}, 60.0f);
-  panel.shadowOffset = {0, 20};
-  list.AddImage(at + glm::vec2(250, 260), {400, 400}, "star", {1.0f, 0.85f, 0.2f, 1.0f});
-  UiDraw& title = list.AddText(ad.format == AdFormat::Rewarded ? "WATCH & WIN" : "BRICK BUILDER\nDELUXE",
-                               at + glm::vec2(40, 720), {card.x - 80, 260}, 96.0f, {1, 1, 1, 1});
-  title.outlineWidth = 6.0f;
-  title.outlineColor = {0.1f, 0.25f, 0.6f, 1};
-  UiDraw& play = list.AddPanel(at + glm::vec2(200, 1060), {500, 130}, {0.3f, 0.85f, 0.4f, 1.0f}, 65.0f);
-  play.shadowOffset = {0, 12};
-  play.shadowColor = {0.15f, 0.5f, 0.2f, 1.0f};
-  list.AddText("PLAY NOW", at + glm::vec2(200, 1060), {500, 130}, 60.0f, {1, 1, 1, 1});
-  list.AddText("Advertisement", at + glm::vec2(0, 40), {card.x, 70}, 38.0f, {1, 1, 1, 0.8f});
-  glm::vec2 close(at.x + card.x - 130, at.y + 30);
-  glm::vec2 closeSize(100, 100);
-  if (ad.CanClose()) {
-    list.AddImage(close, closeSize, "circle", {0, 0, 0, 0.45f});
-    list.AddImage(close + glm::vec2(22), closeSize - glm::vec2(44), "cross", {1, 1, 1, 1});
-    layout.adCanClose = true;
-    layout.adCloseTopLeft = close - glm::vec2(20);  // a little larger than drawn, easy to hit
-    layout.adCloseSize = closeSize + glm::vec2(40);
-  } else {
-    char seconds[16];
-    std::snprintf(seconds, sizeof seconds, "%d", static_cast<int>(std::ceil(std::max(0.0f, ad.CloseCountdown()))));
-    list.AddImage(close, closeSize, "circle", {0, 0, 0, 0.45f});
-    list.AddText(seconds, close, closeSize, 52.0f, {1, 1, 1, 1});
-  }
-}
-
 void SceneRenderer::Build(Engine& engine, DrawList& list, int pixelWidth, int pixelHeight) {
   list.Clear();
   worldCache.clear();
@@ -388,10 +256,10 @@ void SceneRenderer::Build(Engine& engine, DrawList& list, int pixelWidth, int pi
   SetCamera(engine, list);
   AddMeshes(engine, list);
   AddTrails(engine, list);
-  AddBursts(engine);
+  if (presenter) presenter->AddEffects(engine, *this);
   particles.Update(dt);
   particles.AppendTo(list);
   AddUi(engine, list);
   AddJoystick(engine, list);
-  AddAds(engine, list);
+  if (presenter) presenter->AddScreenArt(engine, list, layout);
 }

@@ -1,10 +1,10 @@
-#include "platform/render/ScreenInputRouter.h"
+#include "platform/scene/ScreenInputRouter.h"
 
 #include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
-#include "platform/render/SceneRenderer.h"
+#include "platform/scene/SceneRenderer.h"
 #include "platform/sdk/AdMediation.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/render/DrawList.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/render/SoundSynth.h"
-#include "platform/render/UiRenderer.h"
+#include "platform/scene/UiCanvas.h"
+#include "platform/scene/DrawList.h"
+#include "platform/scene/ParticleSystem.h"
+#include "platform/scene/SoundSynth.h"
 
 TEST(ParticleSystem, BurstsAreDeterministicStayAboveGroundAndExpire) {
   auto run = [](ParticleSystem& p) {

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/render/DrawList.h"
-#include "platform/render/ParticleSystem.h"
+#include "platform/scene/DrawList.h"
+#include "platform/scene/ParticleSystem.h"
 
 /// A fixed arena showcase built straight into a draw list: brick field, characters, a rising
 /// landmark, trails, bursts and a scoreboard. Used for renderer tests, the benchmark and look checks.

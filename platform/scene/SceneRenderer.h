@@ -7,11 +7,11 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Object.h"
-#include "platform/render/DrawList.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/render/UiRenderer.h"
+#include "platform/scene/DrawList.h"
+#include "platform/scene/ParticleSystem.h"
+#include "platform/scene/ScenePresenter.h"
+#include "platform/scene/UiCanvas.h"
 
-class Component;
 class Engine;
 class Transform;
 
@@ -37,13 +37,15 @@ struct ScreenLayout {
   glm::vec2 AnchorAt(const glm::vec2& canvasPoint) const;
 };
 
-/// Reads the running scene each frame into a draw list: mesh renderers (the "character" mesh as
-/// the posed figure, following its Animator's state and "Speed"), trail renderers, particle
-/// bursts of effect objects, the main camera, screen-space UI (canvases, images, texts, buttons),
-/// the on-screen joystick and house advertisements.
+/// Reads the running scene each frame into a draw list: mesh renderers, trail renderers, the main
+/// camera, screen-space UI (canvases, images, texts, buttons) and the on-screen joystick. What is
+/// the game's own (figures, effects, house advertisements, sounds) its presenter adds.
 class SceneRenderer {
  public:
   SceneRenderer();
+  /// The game's presentation (may be null; not owned, must outlive the renderer's use).
+  void SetPresenter(ScenePresenter* value) { presenter = value; }
+  ScenePresenter* Presenter() const { return presenter; }
   /// Rebuilds `list` for a frame of `pixelWidth` x `pixelHeight`; advances trails and particles
   /// by the engine's frame time.
   void Build(Engine& engine, DrawList& list, int pixelWidth, int pixelHeight);
@@ -51,24 +53,19 @@ class SceneRenderer {
   ParticleSystem& Particles() { return particles; }
   /// Scene mesh names that are not built in and were drawn as cubes (each reported once).
   const std::unordered_set<std::string>& UnknownMeshes() const { return unknownMeshes; }
-
-  /// Effect bursts that appeared in the last Build, by kind name (for sound cues).
-  const std::vector<std::string>& NewBursts() const { return newBursts; }
+  /// Object to world of `t` as drawn this frame.
+  const glm::mat4& WorldMatrix(const Transform* t);
 
  private:
-  const glm::mat4& WorldMatrix(const Transform* t);
   void AddMeshes(Engine& engine, DrawList& list);
   void AddTrails(Engine& engine, DrawList& list);
-  void AddBursts(Engine& engine);
   void AddUi(Engine& engine, DrawList& list);
   void AddJoystick(Engine& engine, DrawList& list);
-  void AddAds(Engine& engine, DrawList& list);
   void SetCamera(Engine& engine, DrawList& list);
 
   std::unordered_map<const Transform*, glm::mat4> worldCache;
-  std::unordered_map<const Component*, Ref<Component>> seenBursts;
   std::unordered_set<std::string> unknownMeshes;
-  std::vector<std::string> newBursts;
+  ScenePresenter* presenter = nullptr;
   ParticleSystem particles;
   ScreenLayout layout;
   double lastTime = -1.0;

@@ -4,7 +4,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/MeshFactory.h"
+#include "platform/scene/MeshFactory.h"
+
+class DrawList;
 
 /// Joint angles of the figure, Euler degrees (x first, then y, then z) about each part's joint.
 /// Zero everywhere is standing upright with the arms hanging.
@@ -40,6 +42,10 @@ class CharacterFigure {
   /// Poses every part; the result holds kPartCount entries.
   static std::vector<FigurePart> Build(const CharacterPose& pose);
   static void Build(const CharacterPose& pose, std::vector<FigurePart>& out);
+  /// Adds the figure posed by `pose` and placed by `model` (feet at its origin) to `list`, the body
+  /// in `color` and `dimColor`, the eyes dark; `scratch` keeps its storage between calls.
+  static void Draw(DrawList& list, const glm::mat4& model, const CharacterPose& pose, const glm::vec4& color,
+                   const glm::vec4& dimColor, std::vector<FigurePart>& scratch);
 
   /// Procedural pose for an animation state name ("Idle", "Run", "Fail", "GetUp", "Win", "Lose",
   /// "Wait"; unknown names pose as idle). `stateTime` is the time since the state began [s],

@@ -1,11 +1,11 @@
-#include "platform/render/ParticleSystem.h"
+#include "platform/scene/ParticleSystem.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/DrawList.h"
+#include "platform/scene/DrawList.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/CharacterFigure.h"
-#include "platform/render/MeshFactory.h"
+#include "platform/scene/MeshFactory.h"
 
 /// One instance of a built-in mesh. `color` is the lit side, `dimColor` the shaded side of the
 /// two-tone shading; alpha below 1 draws it see-through after the opaque pass.
@@ -94,8 +93,6 @@ class DrawList {
 
   MeshDraw& AddMesh(MeshKind mesh, const glm::mat4& model, const glm::vec4& color);
   MeshDraw& AddMesh(MeshKind mesh, const glm::mat4& model, const glm::vec4& color, const glm::vec4& dimColor);
-  /// Adds the posed character figure placed by `model` (feet at its origin).
-  void AddFigure(const glm::mat4& model, const CharacterPose& pose, const glm::vec4& color, const glm::vec4& dimColor);
   TrailDraw& AddTrail(const glm::vec4& color, float width);
 
   UiDraw& AddPanel(const glm::vec2& position, const glm::vec2& size, const glm::vec4& color, float cornerRadius);
@@ -106,7 +103,4 @@ class DrawList {
   /// Dim colour for `color`: the same hue and saturation with value lowered by 0.2, as the game's
   /// materials store it in "_ColorDim".
   static glm::vec4 DimOf(const glm::vec4& color);
-
- private:
-  std::vector<FigurePart> figureScratch;
 };

@@ -1,4 +1,4 @@
-#include "platform/render/SoundSynth.h"
+#include "platform/scene/SoundSynth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/render/MeshFactory.h"
+#include "platform/scene/MeshFactory.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/render/DrawList.h"
+#include "platform/scene/DrawList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,17 +47,6 @@ MeshDraw& DrawList::AddMesh(MeshKind mesh, const glm::mat4& model, const glm::ve
   d.dimColor = dimColor;
   meshes.push_back(d);
   return meshes.back();
-}
-
-void DrawList::AddFigure(const glm::mat4& model, const CharacterPose& pose, const glm::vec4& color,
-                         const glm::vec4& dimColor) {
-  CharacterFigure::Build(pose, figureScratch);
-  const glm::vec4 eye(0.08f, 0.08f, 0.12f, color.a);
-  for (const FigurePart& part : figureScratch) {
-    bool isEye = part.tone == FigureTone::Eye;
-    MeshDraw& d = AddMesh(part.mesh, model * part.transform, isEye ? eye : color, isEye ? eye : dimColor);
-    d.castShadow = !isEye;
-  }
 }
 
 TrailDraw& DrawList::AddTrail(const glm::vec4& color, float width) {

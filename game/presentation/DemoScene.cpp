@@ -1,9 +1,11 @@
-#include "platform/render/DemoScene.h"
+#include "game/presentation/DemoScene.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#include "game/presentation/CharacterFigure.h"
 
 namespace {
 
@@ -58,12 +60,13 @@ void DemoScene::Build(DrawList& list, float time, int bricks) {
                             {{-4.0f, 0, 3.0f}, 130, 1, 3, "Run"},
                             {{4.5f, 0, 1.0f}, -70, 2, 9, "Run"},
                             {{2.0f, 0, 7.0f}, 200, 3, 0, "Fail"}};
+  std::vector<FigurePart> figure;
   for (int i = 0; i < 4; ++i) {
     const Runner& r = runners[i];
     glm::mat4 body = At(r.position, r.yaw);
     glm::vec4 c = kColors[r.color];
     float phase = time + 0.37f * static_cast<float>(i);
-    list.AddFigure(body, CharacterFigure::PoseFor(r.state, phase, 1.0f), c, DrawList::DimOf(c));
+    CharacterFigure::Draw(list, body, CharacterFigure::PoseFor(r.state, phase, 1.0f), c, DrawList::DimOf(c), figure);
     for (int b = 0; b < r.carried; ++b) {
       glm::mat4 brick = body * At({0, 1.0f + 0.3f * static_cast<float>(b), -0.42f}, 90.0f, kBrickSize);
       list.AddMesh(MeshKind::Brick, brick, c);
