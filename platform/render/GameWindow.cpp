@@ -47,8 +47,13 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   SDL_GL_MakeCurrent(w->window, w->context);
   if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
+  const GLubyte* name = glGetString(GL_RENDERER);
+  w->glRendererName = name ? reinterpret_cast<const char*>(name) : "";
+  w->quality = options.quality ? *options.quality : RenderQuality::For(w->glRendererName, options.msaaSamples);
+  w->scene.Particles().debrisShare = w->quality.debrisShare;
   RendererOptions ro;
-  ro.msaaSamples = std::clamp(options.msaaSamples, 0, 16);
+  ro.msaaSamples = w->quality.msaaSamples;
+  ro.shadowMapSize = w->quality.shadowMapSize;
   std::string why;
   if (!w->renderer->Init(ro, &why)) return fail("renderer: " + why);
   if (options.audio) w->audio.Open();
