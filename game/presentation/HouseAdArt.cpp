@@ -126,7 +126,7 @@ void HouseAdArt::Add(Engine& engine, DrawList& list, ScreenLayout& layout) {
       subtitle = "Three rounds, one builder left";
       break;
     case Piece::ColourSymbols:
-      DrawSymbolBricks(list, at + glm::vec2(90, 330), 165, 20);
+      DrawSymbolBricks(list, at + glm::vec2(90, 400), 165, 20);
       title = "A SYMBOL FOR\nEVERY COLOUR";
       subtitle = "Turn them on in the settings";
       break;

@@ -54,6 +54,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   RendererOptions ro;
   ro.msaaSamples = w->quality.msaaSamples;
   ro.shadowMapSize = w->quality.shadowMapSize;
+  ro.softShadows = w->quality.softShadows;
   std::string why;
   if (!w->renderer->Init(ro, &why)) return fail("renderer: " + why);
   if (options.audio) w->audio.Open();

@@ -18,6 +18,7 @@ RenderQuality RenderQuality::For(std::string_view glRenderer, int msaaChoice) {
   if (q.softwareRenderer) {
     q.msaaSamples = 0;
     q.shadowMapSize = 1024;
+    q.softShadows = false;
     q.debrisShare = 0.5f;
   }
   if (msaaChoice >= 0) q.msaaSamples = msaaChoice >= 8 ? 8 : msaaChoice >= 4 ? 4 : msaaChoice >= 2 ? 2 : 0;

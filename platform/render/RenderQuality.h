@@ -9,6 +9,7 @@ struct RenderQuality {
 
   int msaaSamples = 4;
   int shadowMapSize = 1536;  ///< [texels]
+  bool softShadows = true;   ///< four filtered shadow look-ups per pixel, else one
   float debrisShare = 1.0f;  ///< share of a debris burst's particles that are made [0, 1]
   bool softwareRenderer = false;
 
