@@ -27,8 +27,8 @@ class GameSetup {
   /// it cannot be used, e.g. another running game owns it.
   bool OpenData(const std::string& dataDirOverride, std::string& error);
   const std::string& DataDir() const { return dataDir; }
-  /// The data directory's preference store; null before OpenData or without a data directory.
-  const PreferenceStore* Preferences() const { return store.get(); }
+  /// The open preference store (null before OpenData succeeds).
+  PreferenceStore* Store() const { return store.get(); }
   GameSetup();
   ~GameSetup();
   GameSetup(const GameSetup&) = delete;

@@ -119,7 +119,7 @@ int RunGame(const CommandLine& cl) {
   auto engine = GameSetup::CreateEngine(opts);
   Log::Debug("brickyard: assets from " + engine->assets.root);
   if (!run.headless) {
-    if (!run.msaa) run.msaa = MsaaSetting::FromSettings(setup.Preferences());
+    if (!run.msaa) run.msaa = MsaaSetting::FromSettings(setup.Store());
     std::string noWindow;
     {
       MatchRunner runner(*engine, WithDefaultLevels(run));

@@ -22,6 +22,11 @@ function(brickyard_target_options target)
     target_compile_options(${target} PRIVATE -Werror -Wno-error=array-bounds -Wno-error=stringop-overflow
       -Wno-error=stringop-overread -Wno-error=restrict)
   endif()
+  if(EMSCRIPTEN)
+    # C++ exceptions as wasm exceptions (the scene loader throws); much cheaper than the JS kind.
+    target_compile_options(${target} PUBLIC -fwasm-exceptions)
+    target_link_options(${target} PUBLIC -fwasm-exceptions)
+  endif()
   if(BRICKYARD_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)

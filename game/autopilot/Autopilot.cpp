@@ -181,7 +181,8 @@ bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out
     candidates.push_back({b, cost});
   }
   if (candidates.empty()) return false;
-  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+  // Stable: bricks at the same distance keep the scene's order, whichever standard library sorts them.
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
   // Mostly the nearest; now and then one of the next few, so runs differ and the pilot is beatable.
   size_t pick = 0;
   if (random.Value() > skill * (0.4f + 0.6f * form)) pick = static_cast<size_t>(random.Range(0, static_cast<int>(std::min<size_t>(4, candidates.size()))));

@@ -29,9 +29,16 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   ++gVideoUsers;
   std::unique_ptr<GameWindow> w(new GameWindow());
   w->options = options;
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 is OpenGL ES 3.0; the shaders are adapted when they are compiled (GlProgram).
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene draws into its own targets
   Uint32 flags = SDL_WINDOW_OPENGL;

@@ -1,13 +1,31 @@
 #include "platform/render/GlProgram.h"
 
+#include <string>
+
 #include <epoxy/gl.h>
 
 #include <glm/gtc/type_ptr.hpp>
 
 namespace {
 
-GLuint CompileStage(GLenum stage, const char* source, const char* name, std::string* error) {
+/// The shaders are written for desktop GLSL 3.30. WebGL 2 takes GLSL ES 3.00, which reads the same
+/// sources once the version line is swapped and default precisions are declared.
+std::string ForThisContext(const char* source) {
+  std::string text(source);
+#ifdef __EMSCRIPTEN__
+  const std::string desktop = "#version 330 core\n";
+  if (text.rfind(desktop, 0) == 0) {
+    text.replace(0, desktop.size(),
+                 "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n");
+  }
+#endif
+  return text;
+}
+
+GLuint CompileStage(GLenum stage, const char* desktopSource, const char* name, std::string* error) {
   GLuint shader = glCreateShader(stage);
+  const std::string text = ForThisContext(desktopSource);
+  const char* source = text.c_str();
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = 0;

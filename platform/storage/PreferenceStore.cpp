@@ -127,7 +127,10 @@ bool PreferenceStore::Save() {
   std::string content = object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::string failure = AtomicFile::Write(FilePath(), content, AtomicFile::kPrivate, files);
   RemoveTemps();
-  if (failure.empty()) return true;
+  if (failure.empty()) {
+    if (afterSave) afterSave();
+    return true;
+  }
   Log::Error("could not save preferences: " + failure);
   return false;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ class PreferenceStore {
   /// Why saving is off; empty while the store saves.
   const std::string& SavingOff() const { return savingOff; }
 
+  /// Called after every successful write of prefs.json, once the file is durable: where the
+  /// directory lives on a storage that needs telling (the browser's IndexedDB), the hook tells it.
+  void SetAfterSave(std::function<void()> hook) { afterSave = std::move(hook); }
   std::string FilePath() const { return PathOf(kFileName); }
 
  private:
@@ -70,4 +74,5 @@ class PreferenceStore {
   int lockFd = -1;
   std::string savingOff;
   std::map<std::string, std::string> entries;
+  std::function<void()> afterSave;
 };
