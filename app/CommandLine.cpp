@@ -51,6 +51,8 @@ Options:
   --frames N             frames to run before --screenshot
   --msaa N|auto          multisampling of the window: 0, 2, 4 or 8; auto (default, or the
                          settings' choice): 4, none on a software renderer such as llvmpipe
+  --colour-symbols       show the colour symbols this run (the settings keep their own choice)
+  --show-settings        open the settings panel over the start prompt (for pictures)
   --verbose              debug log lines on standard error (always on in debug builds)
   --sweep-record         with --headless --autoplay: each level's line also carries the counts a
                          sweep gathers (seed, place, round ends, bumps, bricks per character, ...)
@@ -92,6 +94,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       c.verbose = true;
     } else if (a == "--sweep-record") {
       c.sweepRecord = true;
+    } else if (a == "--colour-symbols") {
+      c.colourSymbols = true;
+    } else if (a == "--show-settings") {
+      c.showSettings = true;
     } else if (a == "--scene" || a == "--dump" || a == "--data-dir" || a == "--screenshot") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;

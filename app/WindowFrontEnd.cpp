@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 
 #ifdef BRICKYARD_HAS_RENDER
+#include "app/WindowSettings.h"
 #include "game/presentation/GamePresenter.h"
 #include "platform/render/GameWindow.h"
 #endif
@@ -24,10 +25,12 @@ int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::s
     return 0;
   }
   window->Scene().SetPresenter(&presenter);
+  window_settings::Begin(presenter, *window, cl);
   runner.Begin();
   auto last = std::chrono::steady_clock::now();
   int frames = 0;
   while (window->PollEvents(engine)) {
+    window_settings::AfterPoll(presenter, *window, engine);
     auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;

@@ -207,6 +207,7 @@ void GameWindow::AddOverlays(DrawList& list) const {
     title.shadowColor = {0.1f, 0.2f, 0.5f, 0.25f};
     list.AddText("Tap, P or Esc to resume", at + glm::vec2(0, 250), {box.x, 80}, 44.0f, {0.35f, 0.4f, 0.5f, 1.0f});
   }
+  if (ScenePresenter* presenter = scene.Presenter()) presenter->AddControls(list, canvas.size, userPaused);
   if (audio.Muted()) {
     UiDraw& badge = list.AddText("MUTED", {canvas.size.x - 260, 30}, {230, 60}, 40.0f, white, UiAlign::Right);
     badge.outlineWidth = 4.0f;
@@ -262,6 +263,14 @@ bool GameWindow::PollEvents(Engine& engine) {
     void OnRawInput(const RawInputEvent& ev) override {
       bool pointer = ev.type == RawInputEvent::Type::PointerDown || ev.type == RawInputEvent::Type::PointerMove ||
                      ev.type == RawInputEvent::Type::PointerUp;
+      if (ev.type == RawInputEvent::Type::PointerDown) {
+        ScenePresenter* presenter = window.scene.Presenter();
+        UiCanvas canvas = UiCanvas::For(window.DrawableSize().x, window.DrawableSize().y);
+        if (presenter && presenter->PressControls(glm::vec2(ev.x, ev.y) / canvas.scale, canvas.size, window.userPaused)) {
+          window.swallowPress = true;  // the game's own controls took it
+          return;
+        }
+      }
       if (pointer && window.userPaused && ev.type == RawInputEvent::Type::PointerDown) {
         // A tap on the pause screen resumes; that press does not reach the game.
         window.resumeRequested = true;

@@ -130,3 +130,26 @@ TEST(HouseAdArt, EveryPieceComesRoundAndTheBannerShowsAnotherThanTheCard) {
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(HouseAdArt::kPieces));
 }
+
+TEST(GamePresenter, SoundsOffStillPulsesAndVibrationOffStaysStill) {
+  Engine engine;
+  GameObject* player = engine.CreateObject("player");
+  player->AddComponent<PlayerController>();
+  GamePresenter presenter;
+  std::vector<SoundEffect> sounds;
+  presenter.TakeSounds(engine, sounds);  // from now on the engine keeps the match's events
+  presenter.Panel().Settings().soundEffects = false;
+  MatchEvents::Raise(engine, Kind::Bump, player);
+  presenter.TakeSounds(engine, sounds);
+  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(presenter.TakeVibrationPulse());
+  EXPECT_FALSE(presenter.TakeVibrationPulse()) << "one pulse per event";
+
+  presenter.Panel().Settings().soundEffects = true;
+  presenter.Panel().Settings().vibration = false;
+  engine.time.unscaledTime += 1.0;
+  MatchEvents::Raise(engine, Kind::Delivery, player);
+  presenter.TakeSounds(engine, sounds);
+  EXPECT_EQ(sounds, std::vector<SoundEffect>{SoundEffect::Delivery});
+  EXPECT_FALSE(presenter.TakeVibrationPulse());
+}
