@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Screenshot.h"
@@ -58,6 +60,9 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   w->glRendererName = name ? reinterpret_cast<const char*>(name) : "";
   w->quality = options.quality ? *options.quality : RenderQuality::For(w->glRendererName, options.msaaSamples);
   w->scene.Particles().debrisShare = w->quality.debrisShare;
+  Log::Debug("window: GL renderer \"" + w->glRendererName + "\"" + (w->quality.softwareRenderer ? " (software)" : "") +
+             ", multisampling " + std::to_string(w->quality.msaaSamples) + ", shadow map " +
+             std::to_string(w->quality.shadowMapSize));
   RendererOptions ro;
   ro.msaaSamples = w->quality.msaaSamples;
   ro.shadowMapSize = w->quality.shadowMapSize;
