@@ -18,6 +18,7 @@ int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::s
   GamePresenter presenter;  // outlives the window that draws with it
   std::string error;
   WindowOptions wo;
+  wo.msaaSamples = cl.msaa.value_or(RenderQuality::kAutoMsaa);
   auto window = GameWindow::Open(wo, &error);
   if (!window) {
     noWindow = error.empty() ? "the window did not open" : error;

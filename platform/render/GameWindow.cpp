@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Screenshot.h"
@@ -54,8 +56,17 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   SDL_GL_MakeCurrent(w->window, w->context);
   if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
+  const GLubyte* name = glGetString(GL_RENDERER);
+  w->glRendererName = name ? reinterpret_cast<const char*>(name) : "";
+  w->quality = options.quality ? *options.quality : RenderQuality::For(w->glRendererName, options.msaaSamples);
+  w->scene.Particles().debrisShare = w->quality.debrisShare;
+  Log::Debug("window: GL renderer \"" + w->glRendererName + "\"" + (w->quality.softwareRenderer ? " (software)" : "") +
+             ", multisampling " + std::to_string(w->quality.msaaSamples) + ", shadow map " +
+             std::to_string(w->quality.shadowMapSize));
   RendererOptions ro;
-  ro.msaaSamples = std::clamp(options.msaaSamples, 0, 16);
+  ro.msaaSamples = w->quality.msaaSamples;
+  ro.shadowMapSize = w->quality.shadowMapSize;
+  ro.softShadows = w->quality.softShadows;
   std::string why;
   if (!w->renderer->Init(ro, &why)) return fail("renderer: " + why);
   if (options.audio) w->audio.Open();

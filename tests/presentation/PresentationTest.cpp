@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/bricks/Brick.h"
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/ParticleBurst.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/MatchEvents.h"
 #include "game/presentation/GamePresenter.h"
+#include "game/presentation/HouseAdArt.h"
 #include "game/presentation/SoundCues.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
@@ -117,6 +120,15 @@ TEST(GamePresenter, EffectObjectsBurstOnceEachTimeTheyAppear) {
   fx->SetActive(true);
   scene.Build(engine, list, 100, 100);
   EXPECT_GE(scene.Particles().Count(), hidden + 12u) << "shown again, bursts again";
+}
+
+TEST(HouseAdArt, EveryPieceComesRoundAndTheBannerShowsAnotherThanTheCard) {
+  std::set<HouseAdArt::Piece> seen;
+  for (int level = -3; level < 9; ++level) {
+    seen.insert(HouseAdArt::PieceFor(level));
+    EXPECT_NE(HouseAdArt::PieceFor(level), HouseAdArt::PieceFor(level + 1)) << level;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(HouseAdArt::kPieces));
 }
 
 TEST(GamePresenter, SoundsOffStillPulsesAndVibrationOffStaysStill) {
