@@ -5,8 +5,11 @@
 #include "game/state/CharacterState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Layers.h"
+#include "platform/physics/CharacterMover.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 
 namespace {
@@ -95,12 +98,34 @@ Coroutine Brick::DisablePhysics() {
   Ref<Brick> alive(this);
   co_await WaitForSeconds(kSettleDelay);
   if (!alive) co_return;
-  // A named predicate: g++ 12 may destroy temporaries holding captures twice.
-  auto settled = [alive] { return !alive || alive->SqrSpeed() <= kSettleSqrSpeed; };
+  // A named predicate: g++ 12 may destroy temporaries holding captures twice. A still brick
+  // propped on a character or on another loose brick stays loose (and awake, so it falls when
+  // that support moves away): resting there it would float once the support has left.
+  auto settled = [alive] {
+    if (!alive) return true;
+    if (alive->SqrSpeed() > kSettleSqrSpeed) return false;
+    if (alive->HasFirmSupport()) return true;
+    if (RigidBody* body = alive->GetComponent<RigidBody>()) body->WakeUp();
+    return false;
+  };
   // The first check belongs to the frame the wait ends in; a wait would put it one frame later.
   if (!settled()) co_await WaitUntil(settled);
   if (!alive) co_return;
   alive->SetResting();
+}
+
+bool Brick::HasFirmSupport() const {
+  // A small sphere under the brick's centre, as deep as the brick's longest half side: it reaches
+  // the ground or a body under the brick however the brick lies.
+  Vector3 probe = transform->GetPosition() - Vector3{0, kSupportDepth, 0};
+  const uint32_t mask = LayerMask::Everything & ~(1u << Layers::Character);
+  for (Collider* c : Physics::OverlapSphere(GetEngine(), probe, kSupportRadius, mask, false)) {
+    if (c->gameObject == gameObject) continue;
+    if (c->gameObject->GetComponent<CharacterMover>()) continue;
+    RigidBody* body = c->GetAttachedRigidbody();
+    if (!body || body->isKinematic) return true;  // ground, walls, obstacles, a built landmark
+  }
+  return false;
 }
 
 void Brick::SetResting() {

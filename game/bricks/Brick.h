@@ -49,6 +49,9 @@ class Brick : public Component {
   bool IsResting() const;
   /// Squared linear speed of the rigid body [units^2/s^2]; 0 without one.
   float SqrSpeed() const;
+  /// Whether the brick lies on something that stays: a static or kinematic solid that is not a
+  /// character (a loose brick or a character may move away from under it).
+  bool HasFirmSupport() const;
 
   void OnTriggerEnter(Collider& other) override;
   void OnCollisionEnter(const Collision& collision) override;
@@ -60,6 +63,8 @@ class Brick : public Component {
 
   static constexpr float kSettleDelay = 0.5f;       ///< before the first speed check [s]
   static constexpr float kSettleSqrSpeed = 0.1f;    ///< at most this counts as settled [units^2/s^2]
+  static constexpr float kSupportDepth = 0.5f;      ///< support probe below the centre [units]
+  static constexpr float kSupportRadius = 0.15f;    ///< support probe radius [units]
 
   static void Describe(TypeBuilder<Brick>& t) {
     t.Field("_color", &Brick::_color)

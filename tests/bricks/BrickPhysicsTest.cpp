@@ -164,6 +164,29 @@ TEST(BrickPhysics, AStillDroppedBrickRestsAtHalfASecond) {
   EXPECT_EQ(frames, 30) << "resting at the first check, in the frame the 0.5 s end";
 }
 
+TEST(BrickPhysics, ADroppedBrickRestsOnlyOnWhatStays) {
+  PhysicsScene s;
+  s.LoadWithFloor({9, 7}, {30, 0.175f, 0});
+  PlayerInventory* red = s.Opponent({"Red", kRed, 1, {0, 0, 0}});
+  // The stack sits on top of the capsule: the dropped brick comes to rest on the fallen body.
+  red->_bricksTowerTransform->SetLocalPosition({0, 2.2f, 0});
+  s.e.Step();
+  s.FieldBrick(kRed)->TriggerContact(*red->gameObject);
+  Ref<Brick> dropped = red->_bricks[0];
+  red->Fail();
+  s.e.Simulate(1.5f);
+  ASSERT_GT(dropped->transform->GetPosition().y, 1.5f) << "still propped on the body";
+  EXPECT_LT(dropped->SqrSpeed(), 0.1f);
+  EXPECT_FALSE(dropped->IsResting()) << "a character is no lasting support";
+  // The knocked-down body is moved away: the brick falls to the floor and rests there.
+  red->GetComponent<Walker>()->velocity = {3, 0, 0};
+  s.e.Simulate(3.0f);
+  EXPECT_GT(red->transform->GetPosition().x, 5.0f);
+  EXPECT_TRUE(dropped->IsResting());
+  EXPECT_LT(dropped->transform->GetPosition().y, 0.6f);
+  EXPECT_TRUE(red->_bricks.empty());
+}
+
 TEST(BrickPhysics, SettlingEndsWithTheCharacterThatStartedIt) {
   PhysicsScene s;
   s.LoadWithFloor({9, 7}, {30, 0.175f, 0});
