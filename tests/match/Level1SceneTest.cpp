@@ -185,3 +185,25 @@ TEST_F(Level1SceneTest, EndScreenButtonsLoadTheNextLevel) {
   ASSERT_NE(UIManager::Instance.Get(), nullptr);
   EXPECT_FALSE(UIManager::Instance->win->ActiveSelf());
 }
+
+TEST_F(Level1SceneTest, ABrickPushedIntoAWallStaysOnTheFloor) {
+  // Characters' capsules can wedge a loose brick into the foot of a wall; it must find floor there.
+  Level1 level;
+  ASSERT_NO_THROW(level.Load());
+  level.e.Step();
+  PhysicsWorld& world = PhysicsWorld::Of(level.e);
+  const Vector3 wedged[] = {{24.2f, 0.1f, 2}, {-24.2f, 0.1f, 2}, {0, 0.1f, 28.2f}, {0, 0.1f, -24.2f}};
+  std::vector<BodyId> bricks;
+  for (Vector3 at : wedged) {
+    BodyDesc d;
+    d.shape.size = {0.5f, 0.35f, 1.0f};
+    d.position = at;
+    d.motion = BodyMotion::Dynamic;
+    bricks.push_back(world.CreateBody(d));
+  }
+  for (int i = 0; i < 60; ++i) world.Step(0.02f);
+  for (size_t i = 0; i < bricks.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(world.GetPosition(bricks[i]).y, -0.2f);
+  }
+}
