@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/CapsuleMover.h"
 #include "platform/physics/ColliderRegistry.h"
@@ -652,7 +651,7 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       IgnoreLayerContacts(a, b, false);
     }
   // A list of layer pairs (names or numbers) for `ignore`.
-  auto ignorePairs = [&physics](const char* key, const std::function<void(int, int)>& ignore) {
+  auto ignorePairs = [&physics, &engine](const char* key, const std::function<void(int, int)>& ignore) {
     if (!physics.contains(key)) return;
     const auto& list = physics[key];
     if (!list.is_array()) {
@@ -660,9 +659,9 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       return;
     }
     for (const auto& pair : list) {
-      auto layerOf = [](const nlohmann::json& v) {
+      auto layerOf = [&engine](const nlohmann::json& v) {
         if (v.is_number_integer()) return v.get<int>();
-        if (v.is_string()) return Layers::NameToLayer(v.get<std::string>());
+        if (v.is_string()) return engine.layers.NameToLayer(v.get<std::string>());
         return -1;
       };
       const int a = pair.is_array() && pair.size() == 2 ? layerOf(pair[0]) : -1;
