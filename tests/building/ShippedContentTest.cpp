@@ -190,3 +190,16 @@ TEST(ShippedEffects, TheManagerObjectSpawnsEachEffectFromItsTemplate) {
   e.Simulate(5.1f);
   for (const char* name : {"FxHit", "FxExplosion", "FxWin"}) EXPECT_EQ(e.FindByName(name), nullptr) << name;
 }
+
+TEST(ShippedLayers, TheLayerFileNamesTheLayersTheGameSetsByNumber) {
+  Engine e;
+  e.assets.root = BRICKYARD_ASSETS_DIR;
+  ASSERT_TRUE(GameLayers::Apply(e));
+  const std::pair<const char*, int> named[] = {{"Default", 0}, {"Ground", GameLayers::Ground},
+      {"Character", GameLayers::Character}, {"Brick", GameLayers::Brick}, {"BrickBuild", GameLayers::BrickBuild},
+      {"Obstacle", GameLayers::Obstacle}, {"Building", GameLayers::Building}, {"Trigger", GameLayers::Trigger}};
+  for (auto [name, layer] : named) EXPECT_EQ(e.layers.NameToLayer(name), layer) << name;
+  EXPECT_EQ(e.layers.navigationWalkable, 1u << GameLayers::Ground);
+  EXPECT_EQ(e.layers.navigationIgnored,
+            (1u << GameLayers::Character) | (1u << GameLayers::Brick) | (1u << GameLayers::BrickBuild));
+}
