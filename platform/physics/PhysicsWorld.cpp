@@ -779,10 +779,6 @@ BodyMotion PhysicsWorld::GetMotion(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
   return rec ? rec->wantMotion : BodyMotion::Static;
 }
-bool PhysicsWorld::IsTrigger(BodyId id) const {
-  const BodyRec* rec = impl->Get(id);
-  return rec && rec->wantTrigger;
-}
 int PhysicsWorld::GetLayer(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
   return rec ? rec->wantLayer : 0;
@@ -804,10 +800,6 @@ void PhysicsWorld::SetMass(BodyId id, float mass) {
   }
   rec->mass = mass;
   if (rec->motion == BodyMotion::Dynamic) ConfigureBody(*rec, impl->world.getGravity());
-}
-float PhysicsWorld::GetMass(BodyId id) const {
-  const BodyRec* rec = impl->Get(id);
-  return rec ? rec->mass : 0.0f;
 }
 void* PhysicsWorld::GetUserPointer(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
@@ -1020,13 +1012,6 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
     if (rec && rec->motion == BodyMotion::Dynamic) ConfigureBody(*rec, ToBt(gravity));
 }
 Vector3 PhysicsWorld::GetGravity() const { return FromBt(impl->world.getGravity()); }
-void PhysicsWorld::SetContactOffset(float offset) {
-  if (!Finite(offset) || offset < 0) {
-    Log::Error("Physics: contact offset must be finite and not negative; ignored");
-    return;
-  }
-  impl->contactOffset = offset;
-}
 float PhysicsWorld::GetContactOffset() const { return impl->contactOffset; }
 
 int PhysicsWorld::BodyCount() const { return impl->liveBodies; }
@@ -1041,4 +1026,3 @@ int PhysicsWorld::AwakeBodyCount() const {
 int PhysicsWorld::PairCount() const {
   return impl->world.getPairCache()->getNumOverlappingPairs();
 }
-uint64_t PhysicsWorld::StepCount() const { return impl->stepCount; }
