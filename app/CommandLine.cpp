@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/MsaaSetting.h"
+
 namespace {
 bool ParseDouble(const std::string& s, double& out) {
   const char* b = s.data();
@@ -47,6 +49,10 @@ Options:
   --screenshot FILE      write the frame as PNG after --frames N frames (or at the level's end
                          with --autoplay)
   --frames N             frames to run before --screenshot
+  --msaa N|auto          multisampling of the window: 0, 2, 4 or 8; auto (default, or the
+                         settings' choice): 4, none on a software renderer such as llvmpipe
+  --colour-symbols       show the colour symbols this run (the settings keep their own choice)
+  --show-settings        open the settings panel over the start prompt (for pictures)
   --verbose              debug log lines on standard error (always on in debug builds)
   --sweep-record         with --headless --autoplay: each level's line also carries the counts a
                          sweep gathers (seed, place, round ends, bumps, bricks per character, ...)
@@ -88,6 +94,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       c.verbose = true;
     } else if (a == "--sweep-record") {
       c.sweepRecord = true;
+    } else if (a == "--colour-symbols") {
+      c.colourSymbols = true;
+    } else if (a == "--show-settings") {
+      c.showSettings = true;
     } else if (a == "--scene" || a == "--dump" || a == "--data-dir" || a == "--screenshot") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;
@@ -118,6 +128,14 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       if (a == "--levels") c.levels = static_cast<int>(n);
       else if (a == "--frames") c.frames = static_cast<int>(n);
       else c.seed = static_cast<uint64_t>(n);
+    } else if (a == "--msaa") {
+      auto v = need(i, a.c_str());
+      if (!v) return std::nullopt;
+      c.msaa = MsaaSetting::Parse(*v);
+      if (!c.msaa) {
+        error = "--msaa needs 0, 2, 4, 8 or auto, got \"" + *v + "\"";
+        return std::nullopt;
+      }
     } else if (a == "--axes") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;

@@ -27,7 +27,10 @@ struct CommandLine {
   std::optional<double> maxSeconds;
   std::string screenshot;
   std::optional<int> frames;
+  std::optional<int> msaa;      ///< --msaa: 0, 2, 4, 8 or MsaaSetting::kAuto; unset: the settings decide
   bool sweepRecord = false;     ///< each level's line carries the sweep's extra fields
+  bool colourSymbols = false;   ///< symbols on for this run, whatever the settings say
+  bool showSettings = false;    ///< the settings panel open from the start
   std::string subcommand;       ///< e.g. "analytics"
   std::vector<std::string> subcommandArgs;
 

@@ -14,6 +14,7 @@
 #include "app/MatchRunner.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/UIManager.h"
+#include "app/WindowSettings.h"
 #include "game/presentation/GamePresenter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
@@ -65,6 +66,7 @@ void WindowTick(void* arg) {
   auto& run = *static_cast<WebRun*>(arg);
   GameWindow& window = *run.window;
   if (!window.PollEvents(*run.engine)) return Finish(0);
+  window_settings::AfterPoll(run.presenter, window, *run.engine);
   const double now = emscripten_get_now() / 1000.0;
   float dt = run.lastTime < 0 ? Engine::kHeadlessFrame : static_cast<float>(now - run.lastTime);
   run.lastTime = now;
@@ -78,6 +80,7 @@ void WindowTick(void* arg) {
       }
     }
     window.RenderScene(*run.engine);
+    if (run.presenter.TakeVibrationPulse()) EM_ASM({ if (navigator.vibrate) navigator.vibrate(30); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brickyard: %s\n", e.what());
     Finish(2);
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       run->window->Scene().SetPresenter(&run->presenter);
+      window_settings::Begin(run->presenter, *run->window, run->options);
     }
     run->runner->Begin();
   } catch (const SceneFileError& e) {

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 
 #ifdef BRICKYARD_HAS_RENDER
+#include "app/WindowSettings.h"
 #include "game/presentation/GamePresenter.h"
 #include "platform/render/GameWindow.h"
 #endif
@@ -17,16 +18,19 @@ int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::s
   GamePresenter presenter;  // outlives the window that draws with it
   std::string error;
   WindowOptions wo;
+  wo.msaaSamples = cl.msaa.value_or(RenderQuality::kAutoMsaa);
   auto window = GameWindow::Open(wo, &error);
   if (!window) {
     noWindow = error.empty() ? "the window did not open" : error;
     return 0;
   }
   window->Scene().SetPresenter(&presenter);
+  window_settings::Begin(presenter, *window, cl);
   runner.Begin();
   auto last = std::chrono::steady_clock::now();
   int frames = 0;
   while (window->PollEvents(engine)) {
+    window_settings::AfterPoll(presenter, *window, engine);
     auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/GameSetup.h"
 #include "app/MatchRunner.h"
+#include "app/MsaaSetting.h"
 #include "app/sweep/SweepCommand.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -118,6 +119,7 @@ int RunGame(const CommandLine& cl) {
   auto engine = GameSetup::CreateEngine(opts);
   Log::Debug("brickyard: assets from " + engine->assets.root);
   if (!run.headless) {
+    if (!run.msaa) run.msaa = MsaaSetting::FromSettings(setup.Store());
     std::string noWindow;
     {
       MatchRunner runner(*engine, WithDefaultLevels(run));

@@ -1,7 +1,8 @@
 // Offscreen frames of Level1 as a player sees them (scene, figures, effects, UI) at 540 x 960: the
 // start of a level, and the moment after a round's loser has its building blown apart. Run with
 //   SDL_VIDEODRIVER=offscreen build/release/bench/level_render_bench
-// BRICKYARD_BENCH_MSAA=0 turns multisampling off (bench/BenchWindow.h).
+// BRICKYARD_BENCH_MSAA=0 turns multisampling off, BRICKYARD_BENCH_QUALITY=full keeps a GPU's settings
+// on a software renderer (bench/BenchWindow.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,6 +33,7 @@ void RenderMoment(benchmark::State& state, LevelSession& session) {
   state.counters["drawCalls"] = stats.drawCalls + stats.uiDrawCalls;
   state.counters["instances"] = stats.instances;
   state.counters["triangles"] = stats.triangles;
+  state.counters["msaa"] = w->Quality().msaaSamples;
 }
 
 void BM_Level1Start(benchmark::State& state) {

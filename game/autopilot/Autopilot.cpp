@@ -144,11 +144,18 @@ void Autopilot::Decide(PlayerInventory& inventory) {
     }
     return;
   }
-  // Collecting: keep the chosen brick while it is still there to take.
+  // Collecting: keep the chosen brick while it is still there to take. One that fell out of reach
+  // (off the arena, through a gap) or that the walk never gets to is left for good.
   if (goal == Goal::Collect && chosen) {
     Brick* b = chosen.Get();
-    const bool stillFree = IsLying(*b) && (b->CheckColor(inventory.Color()) || IsNeutral(*b));
-    if (stillFree) return;
+    chosenFor += GetEngine().time.deltaTime;
+    if (chosenFor > giveUpTime) {
+      givenUp.push_back(chosen);
+      chosen.Reset();
+    } else {
+      const bool stillFree = IsLying(*b) && (b->CheckColor(inventory.Color()) || IsNeutral(*b)) && CanReach(*b);
+      if (stillFree) return;
+    }
   }
   Vector3 p;
   if (PickBrick(inventory, transform->GetPosition(), p)) {
@@ -168,11 +175,20 @@ bool Autopilot::IsNeutral(const Brick& brick) const {
   return m && brick.CheckColor(m->color);
 }
 
+bool Autopilot::CanReach(const Brick& brick) const {
+  const float dy = brick.transform->GetPosition().y - transform->GetPosition().y;
+  if (dy < kReachBelow || dy > kReachAbove) return false;
+  for (const Ref<Brick>& b : givenUp)
+    if (b.Get() == &brick) return false;
+  return true;
+}
+
 bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out) {
   candidates.clear();
   GetEngine().FindObjectsOfType(bricks);
+  std::erase_if(givenUp, [](const Ref<Brick>& b) { return !b; });
   for (Brick* b : bricks) {
-    if (b->isBuild || !IsLying(*b)) continue;
+    if (b->isBuild || !IsLying(*b) || !CanReach(*b)) continue;
     if (NearBlocker(b->transform->GetPosition(), obstacleMargin + 0.2f)) continue;  // too close to an obstacle to take safely
     const bool own = b->CheckColor(inventory.Color());
     if (!own && !IsNeutral(*b)) continue;
@@ -186,6 +202,7 @@ bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out
   // Mostly the nearest; now and then one of the next few, so runs differ and the pilot is beatable.
   size_t pick = 0;
   if (random.Value() > skill * (0.4f + 0.6f * form)) pick = static_cast<size_t>(random.Range(0, static_cast<int>(std::min<size_t>(4, candidates.size()))));
+  if (chosen.Get() != candidates[pick].brick) chosenFor = 0;
   chosen = candidates[pick].brick;
   out = candidates[pick].brick->transform->GetPosition();
   return true;

@@ -34,6 +34,11 @@ class Autopilot : public Component {
   float paceMax = 1.0f;       ///< ... and at best form
   float distraction = 0.45f;  ///< chance per second of a distracted spell at worst form [0, 1]
   float obstacleMargin = 0.6f;  ///< extra room kept round obstacles beyond touching distance [units]
+  float giveUpTime = 8.0f;      ///< a chosen brick not taken in this long is left for good [s]
+
+  /// Heights above the character's feet at which its body can touch a brick [units].
+  static constexpr float kReachBelow = -0.5f;
+  static constexpr float kReachAbove = 2.0f;
 
   void Start() override;
   void Update() override;
@@ -50,6 +55,8 @@ class Autopilot : public Component {
   void Decide(PlayerInventory& inventory);
   bool PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out);
   bool IsNeutral(const Brick& brick) const;
+  /// Whether the brick lies where this character could touch it and has not been given up.
+  bool CanReach(const Brick& brick) const;
   void Replan(Vector3 from);
   Vector3 Heading(Vector3 from);
   /// Obstacles of the arena (tag "Obstacle") as flat circles: centre and the distance at which
@@ -76,6 +83,8 @@ class Autopilot : public Component {
   float distractedTime = 0;  // [s] left of a distracted spell
   float distractedCheck = 0; // [s] until the next chance of one
   Ref<Brick> chosen;     // the brick being walked to
+  float chosenFor = 0;   // [s] spent walking to it
+  std::vector<Ref<Brick>> givenUp;  // chosen once and never reached
   std::vector<Blocker> blockers;
   std::vector<EnemyController*> opponents;  // reused every frame by Heading
   struct Candidate {

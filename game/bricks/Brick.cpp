@@ -47,8 +47,10 @@ PlayerInventory* Brick::Taker(GameObject& other) const {
   if (isBuild) return nullptr;
   PlayerInventory* character = other.GetComponent<PlayerInventory>();
   if (!character) return nullptr;
-  // A knocked-down character takes nothing.
-  if (CharacterState* state = other.GetComponent<CharacterState>(); state && state->isFail) return nullptr;
+  // A knocked-down character takes nothing, nor one that has dropped out: its stack would vanish
+  // with it.
+  if (CharacterState* state = other.GetComponent<CharacterState>(); state && (state->isFail || state->isLose))
+    return nullptr;
   return character;
 }
 
@@ -95,7 +97,8 @@ Coroutine Brick::DisablePhysics() {
   if (!alive) co_return;
   // A named predicate: g++ 12 may destroy temporaries holding captures twice.
   auto settled = [alive] { return !alive || alive->SqrSpeed() <= kSettleSqrSpeed; };
-  co_await WaitUntil(settled);
+  // The first check belongs to the frame the wait ends in; a wait would put it one frame later.
+  if (!settled()) co_await WaitUntil(settled);
   if (!alive) co_return;
   alive->SetResting();
 }

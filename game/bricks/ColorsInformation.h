@@ -18,6 +18,10 @@ class ColorsInformation {
   std::shared_ptr<Material> materialPlayer;           ///< its colour is the player's colour for dealing
   std::shared_ptr<Material> defaultMaterial;          ///< neutral material of dropped bricks
   int playerColorIndex = 0;                           ///< carried by the asset; nothing reads it
+  /// The colour-blind aid's symbol of each entry of `materials` ("circle", "square", "triangle",
+  /// "diamond", ...), in the same order; a palette without them shows no symbols.
+  std::vector<std::string> symbols;
+  std::string defaultSymbol;  ///< the symbol of `defaultMaterial`'s neutral colour ("cross")
   std::string assetPath;                              ///< file it was loaded from
 
   /// One entry of `materials`, uniformly at random from `random` (the engine's shared generator).
@@ -29,6 +33,8 @@ class ColorsInformation {
         .Field("materials", &ColorsInformation::materials)
         .Field("materialPlayer", &ColorsInformation::materialPlayer)
         .Field("defaultMaterial", &ColorsInformation::defaultMaterial)
-        .Field("playerColorIndex", &ColorsInformation::playerColorIndex);
+        .Field("playerColorIndex", &ColorsInformation::playerColorIndex)
+        .Field("symbols", &ColorsInformation::symbols)
+        .Field("defaultSymbol", &ColorsInformation::defaultSymbol);
   }
 };

@@ -151,6 +151,9 @@ Coroutine Build::VisibleMesh(float delay, Ref<GameObject> gm, int slot, std::sha
   }
   if (GameObject* delivered = gm.Get()) {
     Engine& engine = GetEngine();
+    // The shown slot has taken the brick's place. Its box would otherwise be rebuilt at every
+    // physics step of the shrink and, in the last frames, be too small for the physics to accept.
+    for (Collider* c : delivered->GetComponents<Collider>()) c->SetEnabled(false);
     Ref<GameObject> shrinking(delivered);
     engine.tweens.Scale(delivered->transform, Vector3::Zero(), kShrinkTime, {.onComplete = [shrinking, &engine] {
                                                                                engine.Destroy(shrinking.Get());

@@ -1,5 +1,6 @@
 #include "game/characters/SmoothFollower.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
 
 void SmoothFollower::Describe(TypeBuilder<SmoothFollower>& t) {
@@ -17,5 +18,7 @@ void SmoothFollower::LateUpdate() {
   Transform* t = _target.Get();
   if (!t) return;
   _targetPosition = t->GetPosition() + _offset;
-  transform->SetPosition(Vector3::MoveTowards(transform->GetPosition(), _targetPosition, _smoothDelta));
+  // The step is set for 60 frames a second; slower frames move further so the view keeps up.
+  const float step = _smoothDelta * (GetEngine().time.deltaTime / kReferenceFrame);
+  transform->SetPosition(Vector3::MoveTowards(transform->GetPosition(), _targetPosition, step));
 }

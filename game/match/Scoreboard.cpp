@@ -27,6 +27,7 @@ void Scoreboard::Awake() {
   nameText.assign(4, Ref<Text>());
   podiumPlacements.assign(4, 0);
   round = 1;
+  completedRound = 0;
   idPlayerLevelComplete.clear();
 }
 
@@ -88,6 +89,10 @@ void Scoreboard::UpdateScore(int playerIndex, int numBlock) {
     LevelController::Instance->NextRound(false, playerIndex);
     return;
   }
+  // With a target of 0 every report, including the ones the round's own events send back,
+  // reaches it again: such a round ends once, or the events would recurse without end.
+  if (countBlocksInRound == 0 && completedRound == round) return;
+  completedRound = round;
   LevelController::Instance->NextRound(true, 0);
   idPlayerLevelComplete.clear();
   eventNextRound.Raise();

@@ -65,4 +65,5 @@ class Scoreboard : public Component {
  private:
   Coroutine MovePanels();
   uint64_t panelSequence = 0;
+  int completedRound = 0;  ///< the last round the player's character completed
 };

@@ -40,6 +40,8 @@ class Data_LoaderController {
   /// Uses `store` for loading and saving from now on (null: memory only) and empties the maps; Init
   /// then loads them from it.
   static void Attach(PreferenceStore* store);
+  /// The attached preference store (null: memory only), for entries of its own beside "SaveData".
+  static PreferenceStore* Store() { return preferences; }
 
   /// Start-up hook, before the first scene: loads the maps from the entry (LoadData). May be called
   /// again to reload them.

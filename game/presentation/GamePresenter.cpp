@@ -6,12 +6,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/match/MatchEvents.h"
+#include "game/match/UIManager.h"
+#include "game/presentation/ColourSymbols.h"
 #include "game/presentation/HouseAdArt.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/MeshRenderer.h"
 
 bool GamePresenter::DrawMesh(const MeshView& mesh, float time, DrawList& list) {
+  if (SymbolsShown()) ColourSymbols::AddToBrick(mesh, list);
   if (mesh.renderer.mesh != "character") return false;
   Animator* a = mesh.animator;
   CharacterPose pose = a ? CharacterFigure::PoseFor(a->CurrentStateName(), a->StateTime(), a->GetFloat("Speed"))
@@ -30,12 +33,31 @@ bool GamePresenter::Motion(const Animator& animator, glm::mat4& motion) {
 void GamePresenter::AddEffects(Engine& engine, SceneRenderer& scene) { bursts.Add(engine, scene); }
 
 void GamePresenter::AddScreenArt(Engine& engine, DrawList& list, ScreenLayout& layout) {
+  if (SymbolsShown()) ColourSymbols::AddToPlotsAndPanels(list);
+  UIManager* ui = UIManager::Instance.Get();
+  startPrompt = ui && !ui->isStart;
   HouseAdArt::Add(engine, list, layout);
 }
 
+void GamePresenter::AddControls(DrawList& list, const glm::vec2& canvasSize, bool paused) {
+  panel.SetScreen(startPrompt, paused);
+  panel.Add(list, canvasSize);
+}
+
+bool GamePresenter::PressControls(const glm::vec2& canvasPoint, const glm::vec2& canvasSize, bool paused) {
+  panel.SetScreen(startPrompt, paused);
+  return panel.Press(canvasPoint, canvasSize);
+}
+
 void GamePresenter::TakeSounds(Engine& engine, std::vector<SoundEffect>& out) {
-  std::vector<SoundEffect> due = cues.For(MatchEvents::Of(engine).Take(), engine.time.unscaledTime);
-  out.insert(out.end(), due.begin(), due.end());
+  const std::vector<MatchEvent> events = MatchEvents::Of(engine).Take();
+  // The phone pulses for what happens to the player: its own delivery, or a bump that knocks it down.
+  for (const MatchEvent& e : events) {
+    const bool felt = e.kind == MatchEvent::Kind::Delivery || e.kind == MatchEvent::Kind::Bump;
+    if (felt && SoundCues::IsPlayer(e.character.Get())) pulse = pulse || Settings().vibration;
+  }
+  std::vector<SoundEffect> due = cues.For(events, engine.time.unscaledTime);
+  if (Settings().soundEffects) out.insert(out.end(), due.begin(), due.end());
 }
 
 glm::mat4 GamePresenter::ShowMotion(const std::string& state, float t) {

@@ -337,6 +337,7 @@ void Engine::Frame(float realDt) {
   time.unscaledTime += realDt;
   time.time += time.deltaTime;
   ++time.frameCount;
+  tweens.BeginFrame();
   float frameDelta = time.deltaTime;
   FrameProfile* const prof = profile;
   const uint64_t frameStart = prof ? NowNs() : 0;

@@ -27,6 +27,7 @@ float Tweener::Evaluate(Ease ease, float t) {
 
 uint64_t Tweener::Add(Tween t) {
   t.handle = ++nextHandle;
+  t.madeInFrame = frame;
   tweens.push_back(std::move(t));
   return nextHandle;
 }
@@ -150,6 +151,8 @@ void Tweener::Tick(float deltaTime, float unscaledDeltaTime) {
   for (size_t i = 0; i < n; ++i) {
     Tween& t = tweens[i];
     if (t.dead) continue;
+    // This frame's time passed before the tween was made (in the frame's update).
+    if (t.madeInFrame == frame) continue;
     if ((t.hasTarget && !t.target) || (t.hasOwner && t.ownerToken.expired())) {
       t.dead = true;  // target gone: end silently
       continue;

@@ -22,8 +22,9 @@ struct TweenOptions {
 };
 
 /// The tweening library: animations of a transform's position, rotation or scale over time, plus
-/// delayed calls. The start value is read when the tween starts (after its delay). A tween whose
-/// target is destroyed ends silently (no completion call).
+/// delayed calls. A tween starts counting in the frame after the one that makes it, so a tween of
+/// duration d (or a call after d) lands d after it was made. The start value is read when the tween
+/// starts (after its delay). A tween whose target is destroyed ends silently (no completion call).
 class Tweener {
  public:
   enum class Kind { Move, MoveLocal, MoveY, LocalRotate, Scale, Call };
@@ -45,7 +46,10 @@ class Tweener {
   void Clear();
   int Count() const;
 
-  /// Advances every tween; called once per frame by the engine.
+  /// Marks the start of a frame: tweens made from here on wait for the next one. Called by the
+  /// engine before any of the frame's work.
+  void BeginFrame() { ++frame; }
+  /// Advances every tween made before this frame; called once per frame by the engine.
   void Tick(float deltaTime, float unscaledDeltaTime);
 
   static float Evaluate(Ease ease, float t);
@@ -64,6 +68,7 @@ class Tweener {
     Quaternion fromRotation;
     float duration;
     float elapsed = 0;
+    uint64_t madeInFrame = 0;
     bool started = false;
     bool dead = false;
     TweenOptions options;
@@ -75,5 +80,6 @@ class Tweener {
 
   std::vector<Tween> tweens;
   uint64_t nextHandle = 0;
+  uint64_t frame = 0;
   int ticking = 0;
 };

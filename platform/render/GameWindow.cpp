@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Screenshot.h"
@@ -54,8 +56,17 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   SDL_GL_MakeCurrent(w->window, w->context);
   if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
+  const GLubyte* name = glGetString(GL_RENDERER);
+  w->glRendererName = name ? reinterpret_cast<const char*>(name) : "";
+  w->quality = options.quality ? *options.quality : RenderQuality::For(w->glRendererName, options.msaaSamples);
+  w->scene.Particles().debrisShare = w->quality.debrisShare;
+  Log::Debug("window: GL renderer \"" + w->glRendererName + "\"" + (w->quality.softwareRenderer ? " (software)" : "") +
+             ", multisampling " + std::to_string(w->quality.msaaSamples) + ", shadow map " +
+             std::to_string(w->quality.shadowMapSize));
   RendererOptions ro;
-  ro.msaaSamples = std::clamp(options.msaaSamples, 0, 16);
+  ro.msaaSamples = w->quality.msaaSamples;
+  ro.shadowMapSize = w->quality.shadowMapSize;
+  ro.softShadows = w->quality.softShadows;
   std::string why;
   if (!w->renderer->Init(ro, &why)) return fail("renderer: " + why);
   if (options.audio) w->audio.Open();
@@ -201,6 +212,7 @@ void GameWindow::AddOverlays(DrawList& list) const {
     title.shadowColor = {0.1f, 0.2f, 0.5f, 0.25f};
     list.AddText("Tap, P or Esc to resume", at + glm::vec2(0, 250), {box.x, 80}, 44.0f, {0.35f, 0.4f, 0.5f, 1.0f});
   }
+  if (ScenePresenter* presenter = scene.Presenter()) presenter->AddControls(list, canvas.size, userPaused);
   if (audio.Muted()) {
     UiDraw& badge = list.AddText("MUTED", {canvas.size.x - 260, 30}, {230, 60}, 40.0f, white, UiAlign::Right);
     badge.outlineWidth = 4.0f;
@@ -256,6 +268,14 @@ bool GameWindow::PollEvents(Engine& engine) {
     void OnRawInput(const RawInputEvent& ev) override {
       bool pointer = ev.type == RawInputEvent::Type::PointerDown || ev.type == RawInputEvent::Type::PointerMove ||
                      ev.type == RawInputEvent::Type::PointerUp;
+      if (ev.type == RawInputEvent::Type::PointerDown) {
+        ScenePresenter* presenter = window.scene.Presenter();
+        UiCanvas canvas = UiCanvas::For(window.DrawableSize().x, window.DrawableSize().y);
+        if (presenter && presenter->PressControls(glm::vec2(ev.x, ev.y) / canvas.scale, canvas.size, window.userPaused)) {
+          window.swallowPress = true;  // the game's own controls took it
+          return;
+        }
+      }
       if (pointer && window.userPaused && ev.type == RawInputEvent::Type::PointerDown) {
         // A tap on the pause screen resumes; that press does not reach the game.
         window.resumeRequested = true;

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <glm/glm.hpp>
 
 #include "platform/render/AudioPlayer.h"
+#include "platform/render/RenderQuality.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/DrawList.h"
 #include "platform/scene/RawInputListener.h"
@@ -24,7 +26,8 @@ struct WindowOptions {
   bool fullscreen = false;
   bool hidden = false;      ///< no visible window (tests, screenshots)
   bool audio = true;        ///< open a sound device
-  int msaaSamples = 4;
+  int msaaSamples = RenderQuality::kAutoMsaa;  ///< 0, 2, 4, 8; auto: 4, none on a software renderer
+  std::optional<RenderQuality> quality;  ///< set: these settings whatever the renderer (benchmarks)
   std::string screenshotDirectory = "screenshots";  ///< where F12 writes
 };
 
@@ -67,12 +70,17 @@ class GameWindow {
   /// True while the player paused, or the window is minimised or has lost focus.
   bool Paused() const { return userPaused || minimised || unfocused; }
   bool UserPaused() const { return userPaused; }
+  void SetUserPaused(bool paused) { userPaused = paused; }
   bool StatsVisible() const { return showStats; }
+  void SetStatsVisible(bool visible) { showStats = visible; }
   void SetFullscreen(bool fullscreen);
   void SetCounters(const OverlayCounters& counters) { overlay = counters; }
   glm::ivec2 DrawableSize() const;
   AudioPlayer& Audio() { return audio; }
   Renderer& GetRenderer() { return *renderer; }
+  /// The settings chosen for this window's GL renderer, and its name.
+  const RenderQuality& Quality() const { return quality; }
+  const std::string& GlRendererName() const { return glRendererName; }
   SceneRenderer& Scene() { return scene; }
   /// Seconds since the window opened [s].
   double Time() const;
@@ -83,6 +91,8 @@ class GameWindow {
   void AddOverlays(DrawList& list) const;
 
   WindowOptions options;
+  RenderQuality quality;
+  std::string glRendererName;
   SDL_Window* window = nullptr;
   void* context = nullptr;
   std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();

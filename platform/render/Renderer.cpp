@@ -287,6 +287,7 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
   sceneProgram.Set("uNormalOffset", 2.5f * light.shadowRadius / static_cast<float>(std::max(shadowMap.Size(), 1)));
   sceneProgram.Set("uToLight", -lightDir);
   sceneProgram.Set("uCameraPos", cam.position);
+  sceneProgram.Set("uShadowSoft", options.softShadows ? 1 : 0);
   sceneProgram.Set("uShadowTexel", 1.0f / static_cast<float>(std::max(shadowMap.Size(), 1)));
   sceneProgram.Set("uShadowStrength", std::clamp(light.shadowStrength, 0.0f, 1.0f));
   sceneProgram.Set("uAmbient", std::clamp(light.ambient, 0.0f, 1.0f));

@@ -34,6 +34,7 @@ struct RenderStats {
 struct RendererOptions {
   int msaaSamples = 4;      ///< 0 turns multisampling off
   int shadowMapSize = 1536; ///< [texels]
+  bool softShadows = true;  ///< four filtered shadow look-ups per pixel, else one
 };
 
 /// Forward renderer: sun shadow map, two-tone toon shading, instanced built-in meshes, fading

@@ -49,6 +49,7 @@ uniform vec3 uToLight;
 uniform vec3 uCameraPos;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
+uniform bool uShadowSoft;
 uniform float uShadowStrength;
 uniform float uAmbient;
 uniform vec3 uFogColor;
@@ -59,9 +60,10 @@ float Shadow() {
   vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   // Four bilinear comparisons, each already a 2 x 2 filter: a soft edge for little work.
+  float z = p.z - 0.0015;
+  if (!uShadowSoft) return texture(uShadowMap, vec3(p.xy, z));  // one 2 x 2 filter: cheaper, harder edge
   float sum = 0.0;
   vec2 o = vec2(uShadowTexel * 0.75);
-  float z = p.z - 0.0015;
   sum += texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), z));
   sum += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z));
   sum += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z));

@@ -36,6 +36,10 @@ glm::vec3 ParticleSystem::RandomUnit() {
 void ParticleSystem::Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count, float lifetime) {
   if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return;
   count = std::clamp(count, 0, 1000);
+  if (kind == BurstKind::Debris && debrisShare < 1.0f) {
+    const float share = std::isfinite(debrisShare) ? std::clamp(debrisShare, 0.0f, 1.0f) : 1.0f;
+    count = static_cast<int>(std::ceil(static_cast<float>(count) * share));
+  }
   for (int i = 0; i < count && particles.size() < kMaxParticles; ++i) {
     Particle p{};
     p.kind = kind;

@@ -26,6 +26,7 @@ class ParticleSystem {
   size_t Count() const { return particles.size(); }
 
   float groundHeight = 0.0f;  ///< debris and confetti stop here [units]
+  float debrisShare = 1.0f;   ///< share of a debris burst's particles made (cheaper renderers) [0, 1]
   static constexpr size_t kMaxParticles = 4000;
 
  private:

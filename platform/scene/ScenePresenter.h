@@ -36,4 +36,15 @@ class ScenePresenter {
   virtual void AddScreenArt(Engine& engine, DrawList& list, ScreenLayout& layout) = 0;
   /// Sound effects due after this frame's logic.
   virtual void TakeSounds(Engine& engine, std::vector<SoundEffect>& out) = 0;
+  /// The game's own screen controls, drawn over everything (the window's pause screen included) on a
+  /// canvas of `canvasSize` [reference px]; `paused`: the player paused the window.
+  virtual void AddControls(DrawList& list, const glm::vec2& canvasSize, bool paused) {
+    (void)list, (void)canvasSize, (void)paused;
+  }
+  /// A press at `canvasPoint` [reference px, origin top-left]; true when those controls took it, and
+  /// the press then reaches nothing else.
+  virtual bool PressControls(const glm::vec2& canvasPoint, const glm::vec2& canvasSize, bool paused) {
+    (void)canvasPoint, (void)canvasSize, (void)paused;
+    return false;
+  }
 };

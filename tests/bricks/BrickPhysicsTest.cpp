@@ -148,6 +148,24 @@ TEST(BrickPhysics, DroppedBricksFallLooseAndSettleBackToResting) {
   }
 }
 
+TEST(BrickPhysics, AStillDroppedBrickRestsAtHalfASecond) {
+  PhysicsScene s;
+  s.LoadWithFloor({9, 7}, {30, 0.175f, 0});
+  PlayerInventory* red = s.Opponent({"Red", kRed, 1, {0, 0, 0}});
+  // The stack anchor lies on the floor clear of the body: the dropped brick does not move at all.
+  red->_bricksTowerTransform->SetLocalPosition({0, 0.175f, -1.5f});
+  s.e.Step();
+  s.FieldBrick(kRed)->TriggerContact(*red->gameObject);
+  Ref<Brick> dropped = red->_bricks[0];
+  red->Fail();
+  int frames = 0;
+  while (!dropped->IsResting() && frames < 120) {
+    s.e.Step();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 30) << "resting at the first check, in the frame the 0.5 s end";
+}
+
 TEST(BrickPhysics, SettlingEndsWithTheCharacterThatStartedIt) {
   PhysicsScene s;
   s.LoadWithFloor({9, 7}, {30, 0.175f, 0});

@@ -81,6 +81,34 @@ TEST(Brick, AKnockedDownCharacterTakesNothingUntilItIsUp) {
   EXPECT_EQ(player->_bricks.size(), 1u);
 }
 
+TEST(Brick, ADroppedOutCharacterTakesNothing) {
+  // Its own scattered stack lies at its feet; taken, it would vanish with the character.
+  for (bool isPlayer : {true, false}) {
+    SCOPED_TRACE(isPlayer ? "player" : "opponent");
+    BricksScene s;
+    s.Load({9, 7});
+    PlayerInventory* red = s.AddCharacter({"Red", kRed, isPlayer ? 0 : 1, {20, 0, 0}});
+    if (isPlayer) {
+      red->gameObject->AddComponent<PlayerController>()->SetEnabled(false);
+    } else {
+      red->gameObject->AddComponent<EnemyController>()->SetEnabled(false);
+    }
+    s.e.Step();
+    s.FieldBrick(kRed)->TriggerContact(*red->gameObject);
+    Ref<Brick> dropped = red->_bricks[0];
+    if (isPlayer) {
+      red->GetComponent<PlayerController>()->Lose();
+    } else {
+      red->GetComponent<EnemyController>()->Lose();
+    }
+    dropped->CollisionContact(*red->gameObject);
+    dropped->TriggerContact(*red->gameObject);
+    EXPECT_TRUE(red->_bricks.empty());
+    EXPECT_EQ(dropped->Color(), kGrey);
+    EXPECT_TRUE(dropped->OnPickUp.HasListeners()) << "still there for the next standing character";
+  }
+}
+
 TEST(Brick, ADroppedBrickIsClaimedByTheFirstStandingCharacter) {
   BricksScene s;
   s.Load({9, 7});

@@ -4,6 +4,7 @@
 
 #include "BuildSiteScene.h"
 #include "game/GameLayers.h"
+#include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 
 using namespace building_test;
@@ -239,6 +240,24 @@ TEST(Delivery, VisibleMeshShowsTheSlotInTheBricksMaterialAndShrinksTheBrickAway)
   EXPECT_LT(brick->transform->GetLocalScale().x, 0.5f) << "shrinking";
   s.RunUntil(0.6 + 0.25 + 2 * kFrame);
   EXPECT_FALSE(brick) << "removed once shrunk";
+}
+
+TEST(Delivery, AShrinkingBrickNeverHandsThePhysicsABoxTooSmall) {
+  // Long frames (a loaded machine) can stop the shrink a hair before its end, where the brick's box
+  // would be a millionth of a unit; the next physics step would then refuse to rebuild it.
+  for (float longFrame : {0.0832f, 0.1248f}) {
+    SCOPED_TRACE(longFrame);
+    SiteScene s({.slots = 3, .isVisibleMeshesMod = true});
+    std::vector<Brick*> bricks = s.Carry(1);
+    Ref<GameObject> brick(bricks[0]->gameObject);
+    s.Deliver();
+    while (s.build->blocks.empty() && s.Since() < 2) s.e.Step();  // the frame the shrink is made in
+    ASSERT_TRUE(brick);
+    LogCapture log;
+    for (int i = 0; i < 8; ++i) s.e.Frame(longFrame);
+    EXPECT_FALSE(log.Contains("not changed")) << log.Lines().front().text;
+    EXPECT_FALSE(brick);
+  }
 }
 
 TEST(AutoBuild, PlacesUpToTheCountOnFreeSlotsWithoutCredit) {

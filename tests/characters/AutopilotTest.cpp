@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "CharactersArena.h"
 #include "game/autopilot/Autopilot.h"
+#include "game/bricks/ColorsController.h"
 #include "game/building/Build.h"
 #include "platform/input/Joystick.h"
 
@@ -93,6 +96,32 @@ TEST(Autopilot, PlaysALevelToItsEndThroughTheJoystickOnly) {
   EXPECT_TRUE(result == "win" || result == "lose") << "the level did not end";
   EXPECT_TRUE(Joystick::Of(m.arena.e).IsProgrammatic());
   EXPECT_GT(m.player->GetComponent<PlayerInventory>()->countBricks, 0);
+}
+
+TEST(Autopilot, NeverHeadsForABrickOutOfReach) {
+  // Neutral bricks closer than any field brick: four sunk below the floor (fallen out of the
+  // world), four high overhead. All are left alone; the walk goes to a brick it can take.
+  Match m(3);
+  m.arena.e.Step();
+  m.arena.ui->isStart = true;
+  const Vector3 at = m.player->transform->GetPosition();
+  std::vector<Ref<Brick>> outOfReach;
+  for (int i = 0; i < 8; ++i) {
+    const float side = 0.3f + 0.1f * static_cast<float>(i);
+    const Vector3 pos = at + Vector3(side, i < 4 ? -40.0f : 6.0f, 0);
+    GameObject* o = m.arena.e.Instantiate(*m.arena.brickTemplate, pos, m.arena.brickTemplate->Rotation());
+    Brick* b = o->GetComponent<Brick>();
+    b->SetMaterial(ColorsController::Instance->GetDefaultMaterial());
+    outOfReach.emplace_back(b);
+  }
+  for (int i = 0; i < 30; ++i) {
+    m.arena.e.Step();
+    ASSERT_EQ(m.pilot->CurrentGoal(), Autopilot::Goal::Collect);
+    const Vector3 goal = m.pilot->GoalPosition();
+    for (const Ref<Brick>& b : outOfReach)
+      ASSERT_FALSE(Vector3::ApproxEqual(goal, b->transform->GetPosition())) << "frame " << i;
+    EXPECT_LT(std::fabs(goal.y - at.y), 1.0f);
+  }
 }
 
 // The arena as shipped, twenty seeds; prints the autopilot's win rate (the same measure as

@@ -101,33 +101,44 @@ TEST(Bump, CharacterInItsGetUpWindowKeepsStandingButLosesItsBrick) {
   EXPECT_EQ(std::count(e->_animator->TriggerHistory().begin(), e->_animator->TriggerHistory().end(), "Fail"), 1);
 }
 
-TEST(Follower, CatchesUpAtFiveHundredthsPerFrameAndThenHoldsTheOffset) {
-  Engine e;
-  GameObject* target = nullptr;
-  SmoothFollower* follower = nullptr;
-  e.LoadSceneBuiltBy("Test", [&](Engine& en) {
-    target = en.CreateObject("Target");
-    target->transform->SetPosition({1, 0, 2});
-    GameObject* cam = en.CreateObject("Camera");
-    cam->transform->SetPosition({1, 10, -6});
-    cam->transform->SetEulerAngles({50, 0, 0});
-    follower = cam->AddComponent<SmoothFollower>();
-    follower->_target = Ref<Transform>(target->transform);
-  });
-  e.Step();
-  EXPECT_TRUE(Vector3::ApproxEqual(follower->_offset, {0, 10, -8}));
-  const Quaternion turn = follower->transform->GetRotation();
-  target->transform->SetPosition({4, 0, 2});  // a jump of 3 units
-  int frames = 0;
-  const Vector3 goal{4, 10, -6};
-  while (!Vector3::ApproxEqual(follower->transform->GetPosition(), goal, 1e-4f) && frames < 200) {
-    e.Step();
-    ++frames;
+TEST(Follower, CatchesUpAtThreeUnitsASecondAtAnyFrameRateAndThenHoldsTheOffset) {
+  // 0.05 units per 1/60 s frame: a jump of 3 units takes one second, in 60 frames at 60 fps and in
+  // proportionally fewer, longer steps on a slower machine.
+  struct Case {
+    float frame;  // [s]
+    int frames;
+  } cases[] = {{1.0f / 60.0f, 60}, {1.0f / 30.0f, 30}, {1.0f / 20.0f, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    Engine e;
+    GameObject* target = nullptr;
+    SmoothFollower* follower = nullptr;
+    e.LoadSceneBuiltBy("Test", [&](Engine& en) {
+      target = en.CreateObject("Target");
+      target->transform->SetPosition({1, 0, 2});
+      GameObject* cam = en.CreateObject("Camera");
+      cam->transform->SetPosition({1, 10, -6});
+      cam->transform->SetEulerAngles({50, 0, 0});
+      follower = cam->AddComponent<SmoothFollower>();
+      follower->_target = Ref<Transform>(target->transform);
+    });
+    e.Frame(c.frame);
+    EXPECT_TRUE(Vector3::ApproxEqual(follower->_offset, {0, 10, -8}));
+    const Quaternion turn = follower->transform->GetRotation();
+    target->transform->SetPosition({4, 0, 2});  // a jump of 3 units
+    e.Frame(c.frame);
+    EXPECT_NEAR(follower->transform->GetPosition().x, 1 + 3.0f / static_cast<float>(c.frames), 1e-4f);
+    int frames = 1;
+    const Vector3 goal{4, 10, -6};
+    while (!Vector3::ApproxEqual(follower->transform->GetPosition(), goal, 1e-4f) && frames < 200) {
+      e.Frame(c.frame);
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
+    for (int i = 0; i < 10; ++i) e.Frame(c.frame);
+    EXPECT_TRUE(Vector3::ApproxEqual(follower->transform->GetPosition(), goal, 1e-4f));
+    EXPECT_EQ(follower->transform->GetRotation(), turn);
   }
-  EXPECT_EQ(frames, 60);
-  e.Simulate(0.5f);
-  EXPECT_TRUE(Vector3::ApproxEqual(follower->transform->GetPosition(), goal, 1e-4f));
-  EXPECT_EQ(follower->transform->GetRotation(), turn);
 }
 
 // The same rule through real contacts: the player's mover walks into a waiting opponent that

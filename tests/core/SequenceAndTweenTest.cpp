@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/core/Coroutine.h"
 #include "platform/core/Engine.h"
@@ -99,6 +100,49 @@ TEST(Tweens, DelayDurationAndCompletion) {
   e.Simulate(0.55f);
   EXPECT_FLOAT_EQ(o->transform->GetPosition().x, 10.0f);
   EXPECT_TRUE(done);
+}
+
+namespace {
+/// Makes a half-second move and a quarter-second call in its first Update; records the frames.
+class TweenMaker : public Component {
+  BY_COMPONENT("TweenMaker")
+
+ public:
+  int64_t madeIn = -1, landedIn = -1, calledIn = -1, chainedIn = -1;
+  std::vector<float> after;  // position after the tweens of the making frame and the next two
+  void Update() override {
+    Engine& e = GetEngine();
+    if (madeIn >= 0) return;
+    madeIn = e.time.frameCount;
+    TweenOptions linear;
+    linear.ease = Ease::Linear;
+    linear.onComplete = [this, &e] {
+      landedIn = e.time.frameCount;
+      // Made inside the tweens' own pass: it waits a frame too.
+      e.tweens.DelayedCall(1.0f / 60.0f, [this, &e] { chainedIn = e.time.frameCount; });
+    };
+    e.tweens.Move(transform, {1, 0, 0}, 0.5f, linear);
+    e.tweens.DelayedCall(0.25f, [this, &e] { calledIn = e.time.frameCount; });
+  }
+  void LateUpdate() override {
+    if (after.size() < 3) after.push_back(transform->GetPosition().x);
+  }
+};
+}  // namespace
+
+TEST(Tweens, MadeInAFrameTheyStartInTheNextAndLandTheirDurationAfterIt) {
+  Engine e;
+  auto* maker = e.CreateObject("o")->AddComponent<TweenMaker>();
+  e.Simulate(1.0f);
+  ASSERT_GE(maker->madeIn, 0);
+  EXPECT_EQ(maker->landedIn - maker->madeIn, 30) << "0.5 s at 60 frames a second";
+  EXPECT_EQ(maker->calledIn - maker->madeIn, 15);
+  EXPECT_EQ(maker->chainedIn - maker->landedIn, 1);
+  ASSERT_EQ(maker->after.size(), 3u);
+  EXPECT_FLOAT_EQ(maker->after[0], 0.0f) << "the making frame's time passed before it was made";
+  EXPECT_NEAR(maker->after[1], 1.0f / 30.0f, 1e-6f);
+  EXPECT_NEAR(maker->after[2], 2.0f / 30.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(maker->transform->GetPosition().x, 1.0f);
 }
 
 TEST(Tweens, KillByIdStopsWithoutCompletionAndOthersRunOn) {

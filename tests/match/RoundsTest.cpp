@@ -189,6 +189,30 @@ TEST_F(RoundsTest, PlayerDroppedAtItsOwnRoundEndWithTwoOpponentsLeftLosesOnce) {
   EXPECT_EQ(s.Finishes()[0].Text("result"), "lose");
 }
 
+TEST_F(RoundsTest, SixSlotSiteEndsTheRoundOfTargetZeroOnce) {
+  // Targets 3, 2 and 0: round 3 is reached by the report that opens it, and every report sent back
+  // by its own events reaches it again.
+  MatchOptions o;
+  o.slots = 6;
+  MatchScene s(o);
+  s.Start();
+  SetTotals(s, {100, 10, 20, 30});
+  int nextRounds = 0;
+  s.board->eventNextRound.Add([&] { ++nextRounds; });
+  s.Credit(0, 3);
+  EXPECT_EQ(s.board->round, 2);
+  s.Credit(0, 2);  // ends round 2, which opens and ends round 3
+  EXPECT_EQ(s.level->roundsCompleted, 3);
+  EXPECT_EQ(s.level->dropouts, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(s.PlayersLeft(), (std::vector<int>{0}));
+  EXPECT_EQ(s.board->round, 4);
+  EXPECT_EQ(nextRounds, 4);  // rounds 2, 3 and once for round 4
+  s.Credit(0, 2);            // later deliveries end nothing
+  EXPECT_EQ(nextRounds, 4);
+  s.e.Simulate(0.3f);
+  EXPECT_TRUE(s.Player()->isWin);
+}
+
 TEST_F(RoundsTest, LevelFinishCarriesTheWholeSecondsSincePlacementOncePerLevel) {
   struct Case {
     bool win;

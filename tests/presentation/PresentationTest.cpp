@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/bricks/Brick.h"
 #include "game/bricks/PlayerInventory.h"
 #include "game/building/ParticleBurst.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/MatchEvents.h"
 #include "game/presentation/GamePresenter.h"
+#include "game/presentation/HouseAdArt.h"
 #include "game/presentation/SoundCues.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflection.h"
@@ -117,4 +120,41 @@ TEST(GamePresenter, EffectObjectsBurstOnceEachTimeTheyAppear) {
   fx->SetActive(true);
   scene.Build(engine, list, 100, 100);
   EXPECT_GE(scene.Particles().Count(), hidden + 12u) << "shown again, bursts again";
+}
+
+TEST(HouseAdArt, EveryPieceComesRoundAndTheBannerShowsAnotherThanTheCard) {
+  std::set<HouseAdArt::Piece> seen;
+  for (int level = -3; level < 9; ++level) {
+    seen.insert(HouseAdArt::PieceFor(level));
+    EXPECT_NE(HouseAdArt::PieceFor(level), HouseAdArt::PieceFor(level + 1)) << level;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(HouseAdArt::kPieces));
+}
+
+TEST(GamePresenter, SoundsOffStillPulsesAndVibrationOffStaysStill) {
+  Engine engine;
+  GameObject* player = engine.CreateObject("player");
+  player->AddComponent<PlayerController>();
+  GamePresenter presenter;
+  std::vector<SoundEffect> sounds;
+  presenter.TakeSounds(engine, sounds);  // from now on the engine keeps the match's events
+  presenter.Panel().Settings().soundEffects = false;
+  MatchEvents::Raise(engine, Kind::Bump, player);
+  presenter.TakeSounds(engine, sounds);
+  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(presenter.TakeVibrationPulse());
+  EXPECT_FALSE(presenter.TakeVibrationPulse()) << "one pulse per event";
+  GameObject* rival = engine.CreateObject("rival");
+  MatchEvents::Raise(engine, Kind::Bump, rival);
+  MatchEvents::Raise(engine, Kind::Delivery, rival);
+  presenter.TakeSounds(engine, sounds);
+  EXPECT_FALSE(presenter.TakeVibrationPulse()) << "a rival's bump or delivery is not the player's";
+
+  presenter.Panel().Settings().soundEffects = true;
+  presenter.Panel().Settings().vibration = false;
+  engine.time.unscaledTime += 1.0;
+  MatchEvents::Raise(engine, Kind::Delivery, player);
+  presenter.TakeSounds(engine, sounds);
+  EXPECT_EQ(sounds, std::vector<SoundEffect>{SoundEffect::Delivery});
+  EXPECT_FALSE(presenter.TakeVibrationPulse());
 }

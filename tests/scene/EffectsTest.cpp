@@ -50,6 +50,21 @@ TEST(ParticleSystem, RejectsBadInputAndCapsItsSize) {
   EXPECT_EQ(p.Count(), ParticleSystem::kMaxParticles);
 }
 
+TEST(ParticleSystem, DebrisShareThinsOnlyDebrisBursts) {
+  const struct {
+    float share;
+    size_t debris;
+  } cases[] = {{1.0f, 40}, {0.5f, 20}, {0.26f, 11}, {0.0f, 0}, {-1.0f, 0}, {2.0f, 40}, {NAN, 40}};
+  for (const auto& c : cases) {
+    ParticleSystem p;
+    p.debrisShare = c.share;
+    p.Burst(BurstKind::Debris, {0, 1, 0}, {1, 0, 0, 1}, 40);
+    EXPECT_EQ(p.Count(), c.debris) << c.share;
+    p.Burst(BurstKind::Sparks, {0, 1, 0}, {1, 0, 0, 1}, 40);
+    EXPECT_EQ(p.Count(), c.debris + 40) << "sparks stay whole at " << c.share;
+  }
+}
+
 TEST(DrawList, DimColourLowersValueByTwoTenthsKeepingHue) {
   struct Case {
     glm::vec4 in, out;
