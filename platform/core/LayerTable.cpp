@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-LayerTable::LayerTable() { names[0] = "Default"; }
+LayerTable::LayerTable() {
+  names[0] = "Default";
+}
 
 int LayerTable::NameToLayer(const std::string& name) const {
   if (name.empty()) return -1;

@@ -2,9 +2,8 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 /// The names of an engine's physics layers (0..31) and the layers navigation treats specially.
 /// The engine knows only "Default" (layer 0); a game names its own layers at set-up (Load), before

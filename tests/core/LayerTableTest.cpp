@@ -14,8 +14,9 @@ TEST(LayerTable, KnowsOnlyDefaultUntilTheGameNamesItsLayers) {
   GameObject* o = e.CreateObject("O");
   o->layer = 7;
   EXPECT_EQ(SceneFile::SaveTree(*o)["layer"], 7) << "an unnamed layer is saved as its number";
-  EXPECT_THROW(SceneFile::Load(e, nlohmann::json::parse(R"({"objects": [{"name": "A", "layer": "Ground"}]})"), "t"),
-               std::exception);
+  EXPECT_THROW(
+      SceneFile::Load(e, nlohmann::json::parse(R"({"objects": [{"name": "A", "layer": "Ground"}]})"), "t"),
+      std::exception);
 }
 
 TEST(LayerTable, LoadsNamesAndNavigationLayers) {
@@ -38,7 +39,8 @@ TEST(LayerTable, AMalformedTableIsRefusedAndLeavesTheOldOne) {
       {R"({"names": {"A": 32}})", "\"A\" needs a number 0 to 31"},
       {R"({"names": {"A": 1, "B": 1}})", "\"B\" needs a number 0 to 31 of its own"},
       {R"({"names": {"A": "one"}})", "\"A\" needs"},
-      {R"({"names": {"A": 1}, "navigation": {"walkable": ["B"]}})", "unknown layer \"B\" in \"navigation.walkable\""},
+      {R"({"names": {"A": 1}, "navigation": {"walkable": ["B"]}})",
+       "unknown layer \"B\" in \"navigation.walkable\""},
       {R"({"names": {"A": 1}, "navigation": {"ignored": "A"}})", "\"navigation.ignored\" must be a list"},
       {R"({"names": {"A": 1}, "navigation": []})", "\"navigation\" must be an object"},
   };

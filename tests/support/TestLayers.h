@@ -16,8 +16,12 @@ inline constexpr int Trigger = 11;
 /// Names the layers above; navigation walks on Ground and leaves Character, Brick, BrickBuild out.
 inline void Name(Engine& engine) {
   LayerTable& t = engine.layers;
-  for (auto [layer, name] : {std::pair{Ground, "Ground"}, {Character, "Character"}, {Brick, "Brick"},
-                             {BrickBuild, "BrickBuild"}, {Obstacle, "Obstacle"}, {Building, "Building"},
+  for (auto [layer, name] : {std::pair{Ground, "Ground"},
+                             {Character, "Character"},
+                             {Brick, "Brick"},
+                             {BrickBuild, "BrickBuild"},
+                             {Obstacle, "Obstacle"},
+                             {Building, "Building"},
                              {Trigger, "Trigger"}})
     t.SetName(layer, name);
   t.navigationWalkable = 1u << Ground;
