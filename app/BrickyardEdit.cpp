@@ -31,6 +31,7 @@
 
 #include "app/AssetsLocation.h"
 #include "game/GameComponents.h"
+#include "game/GameLayers.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/building/Build.h"
 #include "game/building/BuildingComponents.h"
@@ -134,6 +135,7 @@ struct DormantEngine {
   Engine engine;
   explicit DormantEngine(const std::string& assetsRoot) {
     engine.assets.root = assetsRoot;
+    GameLayers::Apply(engine);
     engine.BeginBatch();
   }
 };

@@ -80,6 +80,7 @@ void WindowTick(void* arg) {
       }
     }
     window.RenderScene(*run.engine);
+    if (run.presenter.TakeVibrationPulse()) EM_ASM({ if (navigator.vibrate) navigator.vibrate(30); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brickyard: %s\n", e.what());
     Finish(2);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/GameLayers.h"
 #include "game/persistence/Data_LoaderController.h"
 #include "platform/animation/AnimationSystem.h"
 #include "platform/core/Engine.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/UiSystem.h"
 
 void AddGameSystems(Engine& engine, const AdSettings& ads) {
+  GameLayers::Apply(engine);
   InputSystem::Of(engine);
   Joystick::Of(engine);
   UiSystem::Of(engine);

@@ -1,11 +1,11 @@
 #include "game/bricks/Brick.h"
 
+#include "game/GameLayers.h"
 #include "game/bricks/ColorsController.h"
 #include "game/bricks/PlayerInventory.h"
 #include "game/state/CharacterState.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Layers.h"
 #include "platform/physics/CharacterMover.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
@@ -118,7 +118,7 @@ bool Brick::HasFirmSupport() const {
   // A small sphere under the brick's centre, as deep as the brick's longest half side: it reaches
   // the ground or a body under the brick however the brick lies.
   Vector3 probe = transform->GetPosition() - Vector3{0, kSupportDepth, 0};
-  const uint32_t mask = LayerMask::Everything & ~(1u << Layers::Character);
+  const uint32_t mask = LayerMask::Everything & ~(1u << GameLayers::Character);
   for (Collider* c : Physics::OverlapSphere(GetEngine(), probe, kSupportRadius, mask, false)) {
     if (c->gameObject == gameObject) continue;
     if (c->gameObject->GetComponent<CharacterMover>()) continue;

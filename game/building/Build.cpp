@@ -9,7 +9,7 @@
 #include "game/match/MatchEvents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Layers.h"
+#include "game/GameLayers.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
@@ -87,7 +87,7 @@ Coroutine Build::Builder(PlayerInventory* playerInventory) {
     for (auto& ref : br)
       if (Brick* brick = ref.Get()) {
         brick->transform->SetParent(nullptr, true);
-        brick->gameObject->layer = Layers::BrickBuild;
+        brick->gameObject->layer = GameLayers::BrickBuild;
         if (isPhysics) MakeLoose(brick->gameObject);
       }
   }

@@ -50,10 +50,13 @@ bool GamePresenter::PressControls(const glm::vec2& canvasPoint, const glm::vec2&
 }
 
 void GamePresenter::TakeSounds(Engine& engine, std::vector<SoundEffect>& out) {
-  std::vector<SoundEffect> due = cues.For(MatchEvents::Of(engine).Take(), engine.time.unscaledTime);
-  for (SoundEffect e : due) {
-    if (e == SoundEffect::Bump || e == SoundEffect::Delivery) pulse = pulse || Settings().vibration;
+  const std::vector<MatchEvent> events = MatchEvents::Of(engine).Take();
+  // The phone pulses for what happens to the player: its own delivery, or a bump that knocks it down.
+  for (const MatchEvent& e : events) {
+    const bool felt = e.kind == MatchEvent::Kind::Delivery || e.kind == MatchEvent::Kind::Bump;
+    if (felt && SoundCues::IsPlayer(e.character.Get())) pulse = pulse || Settings().vibration;
   }
+  std::vector<SoundEffect> due = cues.For(events, engine.time.unscaledTime);
   if (Settings().soundEffects) out.insert(out.end(), due.begin(), due.end());
 }
 

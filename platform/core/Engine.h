@@ -11,6 +11,7 @@
 #include "platform/core/EngineSystem.h"
 #include "platform/core/EventSlot.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/LayerTable.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/core/Tweener.h"
@@ -37,6 +38,8 @@ class Engine {
   Time time;
   Random random;
   AssetDatabase assets;
+  /// Layer names for scene files and which layers navigation treats specially (the game sets them).
+  LayerTable layers;
   CoroutineScheduler coroutines{*this};
   Tweener tweens;
   /// Raised after a scene has loaded (every object created, Awake and OnEnable done).

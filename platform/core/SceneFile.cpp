@@ -4,7 +4,6 @@
 #include <set>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Layers.h"
 #include "platform/core/Reflection.h"
 
 namespace {
@@ -76,7 +75,7 @@ struct Reader {
       PathScope s(ctx, "layer");
       const Json& l = j["layer"];
       if (l.is_string()) {
-        int n = Layers::NameToLayer(l.get<std::string>());
+        int n = engine.layers.NameToLayer(l.get<std::string>());
         if (n < 0) ctx.Fail("unknown layer \"" + l.get<std::string>() + "\"");
         o->layer = n;
       } else {
@@ -210,7 +209,7 @@ struct Writer {
     j["name"] = o.name;
     j["id"] = ctx.idOf(&o);
     if (o.tag != "Untagged") j["tag"] = o.tag;
-    std::string layerName = Layers::LayerToName(o.layer);
+    std::string layerName = o.GetEngine().layers.LayerToName(o.layer);
     j["layer"] = layerName.empty() ? Json(o.layer) : Json(layerName);
     if (!o.ActiveSelf()) j["active"] = false;
     if (o.persistent) j["persistent"] = true;

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Layers.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshSource.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterMover.h"
+#include "platform/physics/LayerMask.h"
 #include "platform/physics/MeshCollider.h"
 
 namespace {
@@ -39,14 +39,12 @@ Collider* SolidShapeOf(const GameObject& o) {
   return nullptr;
 }
 
-bool LayerNeverCarves(int layer) {
-  return layer == Layers::Character || layer == Layers::Brick || layer == Layers::BrickBuild;
-}
+bool LayerNeverCarves(const GameObject& o) { return (o.GetEngine().layers.navigationIgnored & LayerMask::Of(o.layer)) != 0; }
 
 /// A collider that is navigation geometry by itself (object without a NavMeshSource).
 bool IsStaticSource(const Collider& c) {
   const GameObject& o = *c.gameObject;
-  if (!Usable(c) || c.isTrigger || c.GetAttachedRigidbody() || LayerNeverCarves(o.layer)) return false;
+  if (!Usable(c) || c.isTrigger || c.GetAttachedRigidbody() || LayerNeverCarves(o)) return false;
   if (!As<BoxCollider>(c) && !As<MeshCollider>(c)) return false;
   return !o.GetComponent<NavMeshAgent>() && !o.GetComponent<CharacterMover>();
 }
@@ -85,7 +83,7 @@ NavSourceEntry EntryFor(NavMeshSource& s) {
 }
 
 NavSourceEntry EntryFor(Collider& c) {
-  return {Ref<Component>(&c), c.transform->Version(), c.gameObject->layer, c.gameObject->layer == Layers::Ground,
+  return {Ref<Component>(&c), c.transform->Version(), c.gameObject->layer, (c.GetEngine().layers.navigationWalkable & LayerMask::Of(c.gameObject->layer)) != 0,
           c.Key()};
 }
 

@@ -27,9 +27,9 @@ struct NavSourceEntry {
 ///    one, else its own box; walkable or obstacle as the source says. An object with a NavMeshSource,
 ///    even a disabled one, adds nothing else: a disabled source keeps a collider out of navigation.
 ///  - every other enabled, solid (not trigger) BoxCollider or MeshCollider without a RigidBody:
-///    walkable on the layer "Ground", an obstacle otherwise. Colliders on the layers Character,
-///    Brick and BrickBuild, and on objects with a NavMeshAgent or CharacterMover, are skipped:
-///    things that move or get picked up must not carve the floor.
+///    walkable on the layers of the layer table's `navigationWalkable`, an obstacle otherwise.
+///    Colliders on its `navigationIgnored` layers, and on objects with a NavMeshAgent or
+///    CharacterMover, are skipped: things that move or get picked up must not carve the floor.
 class NavSourceCollector {
  public:
   /// Every source in object order; adds their geometry to `geometry` when given.

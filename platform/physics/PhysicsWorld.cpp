@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Layers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/CapsuleMover.h"
 #include "platform/physics/ColliderRegistry.h"
@@ -652,7 +651,7 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       IgnoreLayerContacts(a, b, false);
     }
   // A list of layer pairs (names or numbers) for `ignore`.
-  auto ignorePairs = [&physics](const char* key, const std::function<void(int, int)>& ignore) {
+  auto ignorePairs = [&physics, &engine](const char* key, const std::function<void(int, int)>& ignore) {
     if (!physics.contains(key)) return;
     const auto& list = physics[key];
     if (!list.is_array()) {
@@ -660,9 +659,9 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       return;
     }
     for (const auto& pair : list) {
-      auto layerOf = [](const nlohmann::json& v) {
+      auto layerOf = [&engine](const nlohmann::json& v) {
         if (v.is_number_integer()) return v.get<int>();
-        if (v.is_string()) return Layers::NameToLayer(v.get<std::string>());
+        if (v.is_string()) return engine.layers.NameToLayer(v.get<std::string>());
         return -1;
       };
       const int a = pair.is_array() && pair.size() == 2 ? layerOf(pair[0]) : -1;
@@ -780,10 +779,6 @@ BodyMotion PhysicsWorld::GetMotion(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
   return rec ? rec->wantMotion : BodyMotion::Static;
 }
-bool PhysicsWorld::IsTrigger(BodyId id) const {
-  const BodyRec* rec = impl->Get(id);
-  return rec && rec->wantTrigger;
-}
 int PhysicsWorld::GetLayer(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
   return rec ? rec->wantLayer : 0;
@@ -805,10 +800,6 @@ void PhysicsWorld::SetMass(BodyId id, float mass) {
   }
   rec->mass = mass;
   if (rec->motion == BodyMotion::Dynamic) ConfigureBody(*rec, impl->world.getGravity());
-}
-float PhysicsWorld::GetMass(BodyId id) const {
-  const BodyRec* rec = impl->Get(id);
-  return rec ? rec->mass : 0.0f;
 }
 void* PhysicsWorld::GetUserPointer(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
@@ -1021,13 +1012,6 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
     if (rec && rec->motion == BodyMotion::Dynamic) ConfigureBody(*rec, ToBt(gravity));
 }
 Vector3 PhysicsWorld::GetGravity() const { return FromBt(impl->world.getGravity()); }
-void PhysicsWorld::SetContactOffset(float offset) {
-  if (!Finite(offset) || offset < 0) {
-    Log::Error("Physics: contact offset must be finite and not negative; ignored");
-    return;
-  }
-  impl->contactOffset = offset;
-}
 float PhysicsWorld::GetContactOffset() const { return impl->contactOffset; }
 
 int PhysicsWorld::BodyCount() const { return impl->liveBodies; }
@@ -1042,4 +1026,3 @@ int PhysicsWorld::AwakeBodyCount() const {
 int PhysicsWorld::PairCount() const {
   return impl->world.getPairCache()->getNumOverlappingPairs();
 }
-uint64_t PhysicsWorld::StepCount() const { return impl->stepCount; }

@@ -104,12 +104,10 @@ class PhysicsWorld : public EngineSystem {
   void SetLayer(BodyId id, int layer);
   /// Values as they will be at the next step (pending changes included).
   BodyMotion GetMotion(BodyId id) const;
-  bool IsTrigger(BodyId id) const;
   int GetLayer(BodyId id) const;
 
   void SetUseGravity(BodyId id, bool useGravity);
   void SetMass(BodyId id, float mass);
-  float GetMass(BodyId id) const;
   void* GetUserPointer(BodyId id) const;
   void SetUserPointer(BodyId id, void* userPointer);
 
@@ -169,8 +167,7 @@ class PhysicsWorld : public EngineSystem {
 
   void SetGravity(Vector3 gravity);  ///< [units/s^2], default (0, -9.81, 0)
   Vector3 GetGravity() const;
-  /// Contact points at most this far apart count as touching [units]. Default 0.01.
-  void SetContactOffset(float offset);
+  /// Contact points at most this far apart count as touching [units]. 0.01.
   float GetContactOffset() const;
 
   // --- statistics (benchmarks, tests) --------------------------------------------------------
@@ -182,7 +179,6 @@ class PhysicsWorld : public EngineSystem {
   int AwakeBodyCount() const;
   /// Broadphase pairs currently stored.
   int PairCount() const;
-  uint64_t StepCount() const;
 
   // --- engine system -------------------------------------------------------------------------
   /// The engine's physics world, added on first use.

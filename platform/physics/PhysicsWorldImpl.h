@@ -88,7 +88,6 @@ class PhysicsWorld::Impl {
   BodyId Create(const BodyDesc& desc, bool isMover);
   void Destroy(BodyId id);
 
-  bool LayersCollide(int a, int b) const { return layers.Collides(a, b); }
   /// Whether the pair may touch and report (see PhysicsWorld's pair rules).
   bool EventPairAllowed(const BodyRec& a, const BodyRec& b) const;
   /// Whether Bullet should keep a broadphase pair (movers pair only with dynamic solids).

@@ -38,9 +38,6 @@ class RigidBody : public Component {
   void AddExplosionForce(float force, Vector3 centre, float radius, float upwardsModifier = 0.0f,
                          ForceMode mode = ForceMode::Force);
 
-  /// The collider that carries the body, or null.
-  Collider* GetCollider() const { return primary.Get(); }
-
   void Awake() override;
 
   static void Describe(TypeBuilder<RigidBody>& t) {

@@ -18,7 +18,6 @@ class AudioPlayer {
   /// Opens the default output device (initialising SDL audio when needed); false without one.
   bool Open();
   void Close();
-  bool IsOpen() const { return device != 0; }
 
   /// Starts `effect` at `volume` (0..1); ignored while muted. The oldest voice gives way past kMaxVoices.
   void Play(SoundEffect effect, float volume = 1.0f);

@@ -71,14 +71,10 @@ class GameWindow {
   bool Paused() const { return userPaused || minimised || unfocused; }
   bool UserPaused() const { return userPaused; }
   void SetUserPaused(bool paused) { userPaused = paused; }
-  bool Minimised() const { return minimised; }
   bool StatsVisible() const { return showStats; }
   void SetStatsVisible(bool visible) { showStats = visible; }
   void SetFullscreen(bool fullscreen);
   void SetCounters(const OverlayCounters& counters) { overlay = counters; }
-  /// Smoothed time between the last frames [ms].
-  double FrameMilliseconds() const { return frameMs; }
-
   glm::ivec2 DrawableSize() const;
   AudioPlayer& Audio() { return audio; }
   Renderer& GetRenderer() { return *renderer; }

@@ -20,7 +20,6 @@ class GlFramebuffer {
 
   int Width() const { return width; }
   int Height() const { return height; }
-  int Samples() const { return samples; }
   bool Valid() const { return fbo != 0; }
   unsigned Id() const { return fbo; }
 

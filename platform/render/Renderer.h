@@ -58,9 +58,6 @@ class Renderer {
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
 
   const RenderStats& Stats() const { return stats; }
-  UiRenderer& Ui() { return ui; }
-  int FrameWidth() const { return frame.Width(); }
-  int FrameHeight() const { return frame.Height(); }
 
  private:
   struct Batch {

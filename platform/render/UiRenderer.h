@@ -22,7 +22,6 @@ class UiRenderer {
   /// Returns the number of draw calls.
   int Draw(const std::vector<UiDraw>& items, int pixelWidth, int pixelHeight);
   TextCache& Text() { return *text; }
-  TextureCache& Images() { return images; }
 
  private:
   /// How the shader fills a quad (its "uMode").

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BricksScene.h"
+#include "game/GameLayers.h"
 #include "game/bricks/StairsTrigger.h"
 #include "game/characters/EnemyController.h"
 #include "game/characters/PlayerController.h"
@@ -70,6 +71,7 @@ TEST(BrickPhysics, TemplateBricksStartResting) {
   RegisterPhysicsComponents(ComponentRegistry::Global());
   RegisterBricksComponents(ComponentRegistry::Global());
   e.assets.root = BRICKYARD_ASSETS_DIR;
+  GameLayers::Apply(e);
   auto tpl = e.assets.LoadTemplate("templates/brick.tpl.json");
   GameObject* o = e.Instantiate(*tpl, {1, 2, 3}, tpl->Rotation());
   Brick* b = o->GetComponent<Brick>();

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/GameLayers.h"
 #include "game/bricks/Brick.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/bricks/BricksField.h"
@@ -77,6 +78,8 @@ class SiteScene {
 
   explicit SiteScene(SiteOptions o = {}) {
     RegisterParts();
+    e.assets.root = BRICKYARD_ASSETS_DIR;
+    GameLayers::Apply(e);
     e.LoadSceneBuiltBy("Test", [&](Engine& en) {
       GameObject* ground = en.CreateObject("Ground");
       ground->transform->SetPosition({0, -0.5f, 0});

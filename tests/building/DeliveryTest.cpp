@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "BuildSiteScene.h"
-#include "platform/core/Layers.h"
+#include "game/GameLayers.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 
@@ -128,7 +128,7 @@ TEST(Delivery, DropDownPutsTheBricksOnTheBuildLayerAndWaitsHalfASecond) {
     s.Deliver();
     for (Brick* b : bricks) {
       EXPECT_EQ(b->transform->GetParent(), nullptr);
-      EXPECT_EQ(b->gameObject->layer, Layers::BrickBuild);
+      EXPECT_EQ(b->gameObject->layer, GameLayers::BrickBuild);
       EXPECT_EQ(b->IsResting(), !physics);
     }
     s.RunUntil(0.5 - kFrame);

@@ -28,7 +28,11 @@ namespace {
 
 class Scratch : public TempFolder {
  public:
-  Scratch() : TempFolder("edit") {}
+  /// An assets folder of its own, with the game's layer names (the tool reads them from there).
+  Scratch() : TempFolder("edit") {
+    std::filesystem::create_directories(PathOf("config"));
+    std::filesystem::copy_file(std::string(BRICKYARD_ASSETS_DIR) + "/config/layers.json", PathOf("config/layers.json"));
+  }
   bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;

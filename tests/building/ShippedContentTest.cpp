@@ -20,7 +20,7 @@
 #include "platform/animation/AnimationComponents.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Layers.h"
+#include "game/GameLayers.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Transform.h"
@@ -66,6 +66,7 @@ TEST(ShippedBuildings, EachIsASiteOfSixtyToOneHundredFiftyHiddenBlocksLowestFirs
     SCOPED_TRACE(l.file);
     Engine e;
     e.assets.root = BRICKYARD_ASSETS_DIR;
+    GameLayers::Apply(e);
     GameObject* site = Place(e, l.file);
     Build* build = site->GetComponent<Build>();
     ASSERT_NE(build, nullptr);
@@ -92,7 +93,7 @@ TEST(ShippedBuildings, EachIsASiteOfSixtyToOneHundredFiftyHiddenBlocksLowestFirs
       ASSERT_NE(b->GetComponent<BoxCollider>(), nullptr);
       ASSERT_NE(b->GetComponent<Brick>(), nullptr);
       EXPECT_TRUE(b->GetComponent<Brick>()->isBuild);
-      EXPECT_EQ(b->layer, Layers::BrickBuild);
+      EXPECT_EQ(b->layer, GameLayers::BrickBuild);
     }
 
     BoxCollider* volume = site->GetComponent<BoxCollider>();
@@ -134,6 +135,7 @@ TEST(ShippedBuildings, TheRocketShowLiftsTheRocketWithItsFlames) {
   RegisterAll();
   Engine e;
   e.assets.root = BRICKYARD_ASSETS_DIR;
+  GameLayers::Apply(e);
   GameObject* site = Place(e, "templates/rocket.tpl.json", {4, 0, 6});
   AnimationObject* show = site->GetComponent<AnimationObject>();
   show->ActivateAnimation();
@@ -167,6 +169,7 @@ TEST(ShippedEffects, TheManagerObjectSpawnsEachEffectFromItsTemplate) {
   RegisterAll();
   Engine e;
   e.assets.root = BRICKYARD_ASSETS_DIR;
+  GameLayers::Apply(e);
   Place(e, "templates/effects_manager.tpl.json");
   ASSERT_TRUE(EffectsManager::Instance);
   EffectsManager::Instance->SpawnHit({0, 0, 0});
@@ -186,4 +189,17 @@ TEST(ShippedEffects, TheManagerObjectSpawnsEachEffectFromItsTemplate) {
   }
   e.Simulate(5.1f);
   for (const char* name : {"FxHit", "FxExplosion", "FxWin"}) EXPECT_EQ(e.FindByName(name), nullptr) << name;
+}
+
+TEST(ShippedLayers, TheLayerFileNamesTheLayersTheGameSetsByNumber) {
+  Engine e;
+  e.assets.root = BRICKYARD_ASSETS_DIR;
+  ASSERT_TRUE(GameLayers::Apply(e));
+  const std::pair<const char*, int> named[] = {{"Default", 0}, {"Ground", GameLayers::Ground},
+      {"Character", GameLayers::Character}, {"Brick", GameLayers::Brick}, {"BrickBuild", GameLayers::BrickBuild},
+      {"Obstacle", GameLayers::Obstacle}, {"Building", GameLayers::Building}, {"Trigger", GameLayers::Trigger}};
+  for (auto [name, layer] : named) EXPECT_EQ(e.layers.NameToLayer(name), layer) << name;
+  EXPECT_EQ(e.layers.navigationWalkable, 1u << GameLayers::Ground);
+  EXPECT_EQ(e.layers.navigationIgnored,
+            (1u << GameLayers::Character) | (1u << GameLayers::Brick) | (1u << GameLayers::BrickBuild));
 }

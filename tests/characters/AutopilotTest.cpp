@@ -45,7 +45,7 @@ struct Match {
       for (int i = 0; i < 2; ++i) {
         GameObject* rock = en.CreateObject("Rock");
         rock->tag = "Obstacle";
-        rock->layer = Layers::Obstacle;
+        rock->layer = GameLayers::Obstacle;
         rock->AddComponent<BoxCollider>()->size = {1.2f, 1.5f, 1.2f};
         rock->AddComponent<NavMeshSource>()->size = {1.2f, 1.5f, 1.2f};
         rock->AddComponent<ObstaclePosition>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameLayers.h"
 #include "game/bricks/Brick.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/bricks/BricksField.h"
@@ -86,6 +87,7 @@ class Arena {
     RegisterServicesComponents(r);
     RegisterCharactersComponents(r);
     e.assets.root = BRICKYARD_ASSETS_DIR;
+    GameLayers::Apply(e);
     e.random.InitState(seed);
     e.runSeed = seed;
     controller = e.assets.Load<AnimatorController>("animation/Character.controller.json");
@@ -115,7 +117,7 @@ class Arena {
       field->_brickPrefab = brickTemplate ? brickTemplate
                                           : Tpl({{"name", "Brick"}, {"components", parts}}, "templates/test_char_brick.tpl.json");
       GameObject* floor = en.CreateObject("Floor");
-      floor->layer = Layers::Ground;
+      floor->layer = GameLayers::Ground;
       floor->transform->SetPosition({0, -0.5f, 0});
       auto* src = floor->AddComponent<NavMeshSource>();
       src->walkable = true;
@@ -141,7 +143,7 @@ class Arena {
   PlayerInventory* AddCharacter(const std::string& name, Color color, int playerId, Vector3 position) {
     GameObject* o = e.CreateObject(name);
     o->transform->SetPosition(position);
-    o->layer = Layers::Character;
+    o->layer = GameLayers::Character;
     auto* body = o->AddComponent<MeshRenderer>();
     body->mesh = "character";
     body->SetMaterial(Material::Create(name + "Body", color));

@@ -20,7 +20,7 @@ struct MoveScene {
       player = arena.AddPlayer(start);
       if (ledge) {
         GameObject* block = en.CreateObject("Ledge");
-        block->layer = Layers::Ground;
+        block->layer = GameLayers::Ground;
         block->transform->SetPosition({10, 4, 0});
         block->AddComponent<BoxCollider>()->size = {6, 8, 6};  // top at y = 8, edge at x = 13
       }

@@ -44,7 +44,7 @@ const char* kScene = R"({
       {"type": "Sample", "count": 4, "label": "hi", "tint": [1, 0, 0, 1], "target": {"ref": "kid"},
        "body": {"ref": "kid"}, "slots": [{"pos": [0, 1, 0], "index": 2}], "others": [{"ref": "root"}, {"ref": "kid"}]}
     ], "children": [
-      {"name": "Kid", "id": "kid", "tag": "Obstacle", "layer": "BrickBuild", "active": false, "position": [0, 0, 2],
+      {"name": "Kid", "id": "kid", "tag": "Obstacle", "layer": "Stacked", "active": false, "position": [0, 0, 2],
        "components": [{"type": "MeshRenderer", "mesh": "sphere", "materials": [{"name": "red", "color": [1, 0, 0, 1]}]}]}
     ]}
   ]
@@ -68,6 +68,7 @@ class SceneFileTest : public ::testing::Test {
 
 TEST_F(SceneFileTest, LoadsFieldsReferencesAndHierarchy) {
   Engine e;
+  e.layers.SetName(8, "Stacked");
   e.LoadSceneFile(Write("sample.scene.json", kScene));
   GameObject* root = e.FindByName("Root");
   ASSERT_NE(root, nullptr);
@@ -89,10 +90,12 @@ TEST_F(SceneFileTest, LoadsFieldsReferencesAndHierarchy) {
 
 TEST_F(SceneFileTest, SavedSceneLoadsBackToTheSameDocument) {
   Engine e;
+  e.layers.SetName(8, "Stacked");
   e.LoadSceneFile(Write("a.scene.json", kScene));
   e.Simulate(0.1f);
   Json first = SceneFile::Save(e, true);
   Engine e2;
+  e2.layers.SetName(8, "Stacked");
   e2.LoadSceneFile(Write("b.scene.json", first.dump(2)));
   Json second = SceneFile::Save(e2, true);
   EXPECT_EQ(first, second);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameLayers.h"
 #include "game/GameComponents.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/bricks/BricksField.h"
@@ -48,6 +49,7 @@ class Level1 {
   Level1() {
     RegisterGameComponents(ComponentRegistry::Global());
     e.assets.root = BRICKYARD_ASSETS_DIR;
+    GameLayers::Apply(e);
     e.random.InitState(5);
     e.runSeed = 5;
     InputSystem::Of(e);

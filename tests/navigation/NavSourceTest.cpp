@@ -5,7 +5,7 @@
 
 #include "NavTestArena.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Layers.h"
+#include "support/TestLayers.h"
 #include "platform/core/Log.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshSource.h"
@@ -29,7 +29,7 @@ class PlaceWallOnStart : public Component {
   BY_COMPONENT("PlaceWallOnStart")
 
  public:
-  void Start() override { BoxObject(GetEngine(), "Site", Layers::Building, {0, 1, 0}, {1, 2, 20}); }
+  void Start() override { BoxObject(GetEngine(), "Site", test_layers::Building, {0, 1, 0}, {1, 2, 20}); }
   static void Describe(TypeBuilder<PlaceWallOnStart>&) {}
 };
 
@@ -46,6 +46,7 @@ class NavSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::SetMuted(true);
+    test_layers::Name(engine);
     NavigationSystem::Of(engine);  // as the game sets it up: colliders alone do not create it
   }
   void TearDown() override { Log::SetMuted(false); }
@@ -62,15 +63,15 @@ class NavSourceTest : public ::testing::Test {
 
 TEST_F(NavSourceTest, StaticCollidersBecomeFloorAndObstacles) {
   engine.LoadSceneBuiltBy("Arena", [](Engine& e) {
-    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
-    BoxObject(e, "Wall", Layers::Default, {0, 1, 0}, {1, 2, 20});
+    BoxObject(e, "Floor", test_layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    BoxObject(e, "Wall", test_layers::Default, {0, 1, 0}, {1, 2, 20});
     // None of these may carve: a moving body, a trigger, a collectable brick.
-    BoxObject(e, "Crate", Layers::Default, {-10, 0.5f, 0}, {1, 1, 1})->AddComponent<RigidBody>()->isKinematic = true;
-    BoxObject(e, "Zone", Layers::Trigger, {10, 1, 0}, {4, 2, 4})->GetComponent<BoxCollider>()->isTrigger = true;
-    BoxObject(e, "Brick", Layers::Brick, {-10, 0.2f, 10}, {0.5f, 0.4f, 1});
+    BoxObject(e, "Crate", test_layers::Default, {-10, 0.5f, 0}, {1, 1, 1})->AddComponent<RigidBody>()->isKinematic = true;
+    BoxObject(e, "Zone", test_layers::Trigger, {10, 1, 0}, {4, 2, 4})->GetComponent<BoxCollider>()->isTrigger = true;
+    BoxObject(e, "Brick", test_layers::Brick, {-10, 0.2f, 10}, {0.5f, 0.4f, 1});
     // A separate mesh floor on the Ground layer beside the arena.
     GameObject* stage = e.CreateObject("Stage");
-    stage->layer = Layers::Ground;
+    stage->layer = test_layers::Ground;
     stage->transform->SetPosition({45, 0, 0});
     stage->AddComponent<MeshCollider>()->mesh = "plane";
   });
@@ -87,15 +88,15 @@ TEST_F(NavSourceTest, StaticCollidersBecomeFloorAndObstacles) {
 
 TEST_F(NavSourceTest, SourcePartReadsItsObjectsBoxColliderAndADisabledOneExcludesIt) {
   engine.LoadSceneBuiltBy("Arena", [](Engine& e) {
-    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    BoxObject(e, "Floor", test_layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
     // Not on the Ground layer, but marked walkable: a raised deck from its collider's box.
-    GameObject* deck = BoxObject(e, "Deck", Layers::Building, {40, 0.5f, 0}, {1, 1, 1});
+    GameObject* deck = BoxObject(e, "Deck", test_layers::Building, {40, 0.5f, 0}, {1, 1, 1});
     deck->GetComponent<BoxCollider>()->size = {10, 1, 10};
     NavMeshSource* walk = deck->AddComponent<NavMeshSource>();
     walk->walkable = true;
     walk->size = {1, 1, 1};  // ignored: the collider's box wins
     // A wall kept out of navigation by a disabled source.
-    GameObject* ghost = BoxObject(e, "Ghost", Layers::Default, {0, 1, 0}, {1, 2, 20});
+    GameObject* ghost = BoxObject(e, "Ghost", test_layers::Default, {0, 1, 0}, {1, 2, 20});
     ghost->AddComponent<NavMeshSource>()->SetEnabled(false);
   });
   NavMesh& mesh = NavigationSystem::Of(engine).Mesh();
@@ -109,7 +110,7 @@ TEST_F(NavSourceTest, SourcePartReadsItsObjectsBoxColliderAndADisabledOneExclude
 TEST_F(NavSourceTest, ColliderPlacedBeforeTheFirstFrameIsCarved) {
   NavMeshAgent* agent = nullptr;
   engine.LoadSceneBuiltBy("Arena", [&](Engine& e) {
-    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    BoxObject(e, "Floor", test_layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
     e.CreateObject("LevelSetup")->AddComponent<PlaceWallOnStart>();
     GameObject* o = e.CreateObject("Opponent");
     o->transform->SetPosition({-10, 0, 0});
@@ -125,8 +126,8 @@ TEST_F(NavSourceTest, ColliderPlacedBeforeTheFirstFrameIsCarved) {
 TEST_F(NavSourceTest, ASourceThatKeepsMovingRebuildsAtMostFourTimesASecond) {
   LogCapture log;
   engine.LoadSceneBuiltBy("Arena", [](Engine& e) {
-    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
-    BoxObject(e, "Gate", Layers::Default, {0, 1, 0}, {1, 2, 4})->AddComponent<Slide>();
+    BoxObject(e, "Floor", test_layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    BoxObject(e, "Gate", test_layers::Default, {0, 1, 0}, {1, 2, 4})->AddComponent<Slide>();
   });
   NavMesh& mesh = NavigationSystem::Of(engine).Mesh();
   uint32_t before = mesh.Version();
@@ -140,21 +141,21 @@ TEST_F(NavSourceTest, ASourceThatKeepsMovingRebuildsAtMostFourTimesASecond) {
 TEST_F(NavSourceTest, BricksComingAndGoingLeaveTheMeshAloneAndAWallSwappedInForOneIsCarved) {
   GameObject* brick = nullptr;
   engine.LoadSceneBuiltBy("Arena", [&](Engine& e) {
-    BoxObject(e, "Floor", Layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
-    brick = BoxObject(e, "Brick", Layers::Brick, {-10, 0.2f, 10}, {0.5f, 0.4f, 1});
+    BoxObject(e, "Floor", test_layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+    brick = BoxObject(e, "Brick", test_layers::Brick, {-10, 0.2f, 10}, {0.5f, 0.4f, 1});
   });
   engine.Step();
   NavMesh& mesh = NavigationSystem::Of(engine).Mesh();
   const uint32_t built = mesh.Version();
   for (int i = 0; i < 5; ++i) {
     engine.DestroyImmediate(brick);
-    brick = BoxObject(engine, "Brick", Layers::Brick, {-10, 0.2f, 10.0f + static_cast<float>(i)}, {0.5f, 0.4f, 1});
+    brick = BoxObject(engine, "Brick", test_layers::Brick, {-10, 0.2f, 10.0f + static_cast<float>(i)}, {0.5f, 0.4f, 1});
     engine.Step();
   }
   EXPECT_EQ(mesh.Version(), built);
   // One body leaves and one comes in the same frame: the count of bodies stays the same.
   engine.DestroyImmediate(brick);
-  BoxObject(engine, "Wall", Layers::Default, {0, 1, 0}, {1, 2, 20});
+  BoxObject(engine, "Wall", test_layers::Default, {0, 1, 0}, {1, 2, 20});
   engine.Step();
   EXPECT_NE(mesh.Version(), built);
   EXPECT_GT(ClearanceX({0, 0, 0}), 0.85f);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestLayers.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
@@ -95,6 +96,7 @@ GameObject* MakeBrick(Engine& e, const std::string& name, Vector3 at, bool resti
 
 class PhysicsParts : public testing::Test {
  protected:
+  PhysicsParts() { test_layers::Name(engine); }
   GameObject* Floor() { return MakeFloor(engine); }
   GameObject* Character(const std::string& name, Vector3 at, Vector3 velocity = {}) {
     return MakeCharacter(engine, name, at, velocity);
@@ -337,14 +339,14 @@ TEST_F(PhysicsParts, OverlapSphereReturnsCollidersOfTheMaskedLayers) {
   GameObject* brick = Brick("Brick", {0, 0.15f, 0});
   GameObject* character = Character("Character", {0.3f, 0, 0});
   engine.Simulate(0.1f);
-  const auto ground = Physics::OverlapSphere(engine, {0, 0, 0}, 0.4f, LayerMask::GetMask({"Ground"}), false);
+  const auto ground = Physics::OverlapSphere(engine, {0, 0, 0}, 0.4f, LayerMask::GetMask(engine, {"Ground"}), false);
   ASSERT_EQ(ground.size(), 1u);
   EXPECT_EQ(ground[0]->gameObject, floor);
   const auto all = Physics::OverlapSphere(engine, {0, 0, 0}, 0.4f);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[1]->gameObject, brick);
   EXPECT_EQ(all[2]->gameObject, character);
-  EXPECT_FALSE(Physics::CheckSphere(engine, {0, 0, 0}, 0.4f, LayerMask::GetMask({"Obstacle"})));
+  EXPECT_FALSE(Physics::CheckSphere(engine, {0, 0, 0}, 0.4f, LayerMask::GetMask(engine, {"Obstacle"})));
 }
 
 TEST_F(PhysicsParts, MeshColliderFloorCarriesACharacter) {
@@ -407,7 +409,7 @@ TEST_F(PhysicsSceneFiles, LoadsPartsAndLayerSettings) {
   EXPECT_NEAR(engine.FindByName("Rests")->transform->GetPosition().y, 0.2f, 0.02f);
   EXPECT_EQ(engine.FindByName("Falls")->GetComponent<RigidBody>()->mass, 2);
   EXPECT_EQ(engine.FindByName("Player")->GetComponent<CharacterMover>()->stepOffset, 0.25f);
-  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(engine, LayerMask::NameToLayer("Ground"), LayerMask::NameToLayer("BrickBuild")));
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(engine, LayerMask::NameToLayer(engine, "Ground"), LayerMask::NameToLayer(engine, "BrickBuild")));
 }
 
 TEST_F(PhysicsSceneFiles, DegenerateShapesAreLoggedOnceAndTakenWhenFixed) {

@@ -144,6 +144,11 @@ TEST(GamePresenter, SoundsOffStillPulsesAndVibrationOffStaysStill) {
   EXPECT_TRUE(sounds.empty());
   EXPECT_TRUE(presenter.TakeVibrationPulse());
   EXPECT_FALSE(presenter.TakeVibrationPulse()) << "one pulse per event";
+  GameObject* rival = engine.CreateObject("rival");
+  MatchEvents::Raise(engine, Kind::Bump, rival);
+  MatchEvents::Raise(engine, Kind::Delivery, rival);
+  presenter.TakeSounds(engine, sounds);
+  EXPECT_FALSE(presenter.TakeVibrationPulse()) << "a rival's bump or delivery is not the player's";
 
   presenter.Panel().Settings().soundEffects = true;
   presenter.Panel().Settings().vibration = false;
