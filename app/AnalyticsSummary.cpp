@@ -14,13 +14,13 @@
 namespace {
 /// What the analytics files say about one kind of advertisement.
 struct AdCounts {
-  int offered = 0;   ///< "video_ads_available"
-  int failed = 0;    ///< of those, "not_available": none was loaded
-  int shown = 0;     ///< "video_ads_started"
-  int watched = 0;   ///< "video_ads_watch" results
+  int offered = 0;  ///< "video_ads_available"
+  int failed = 0;   ///< of those, "not_available": none was loaded
+  int shown = 0;    ///< "video_ads_started"
+  int watched = 0;  ///< "video_ads_watch" results
   int clicked = 0;
   int canceled = 0;
-  int other = 0;     ///< a result the game does not send (a hand-edited file)
+  int other = 0;  ///< a result the game does not send (a hand-edited file)
 };
 }  // namespace
 
@@ -67,7 +67,9 @@ int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::os
     }
     const std::string ev = j["event"];
     const nlohmann::json p = j.value("params", nlohmann::json::object());
-    auto text = [&](const char* k) { return p.contains(k) && p[k].is_string() ? p[k].get<std::string>() : std::string(); };
+    auto text = [&](const char* k) {
+      return p.contains(k) && p[k].is_string() ? p[k].get<std::string>() : std::string();
+    };
     if (ev == "level_start") {
       ++started;
     } else if (ev == "level_finish") {
@@ -89,7 +91,8 @@ int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::os
   out << "levels started:  " << started << "\n";
   out << "levels finished: " << finished << "\n";
   if (finished > 0) {
-    out << "win rate:        " << (100 * wins + finished / 2) / finished << " % (" << wins << " of " << finished << ")\n";
+    out << "win rate:        " << (100 * wins + finished / 2) / finished << " % (" << wins << " of "
+        << finished << ")\n";
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
       size_t n = times.size();
@@ -106,12 +109,13 @@ int PrintAnalyticsSummary(const std::string& dataDir, std::ostream& out, std::os
     const bool other = std::any_of(ads.begin(), ads.end(), [](const auto& a) { return a.second.other > 0; });
     out << "\n";
     char row[160];
-    std::snprintf(row, sizeof row, "  %-14s %8s %7s %6s %8s %8s %9s", "kind", "offered", "failed", "shown", "watched",
-                  "clicked", "canceled");
+    std::snprintf(row, sizeof row, "  %-14s %8s %7s %6s %8s %8s %9s", "kind", "offered", "failed", "shown",
+                  "watched", "clicked", "canceled");
     out << row << (other ? "    other" : "") << "\n";
     for (const auto& [type, a] : ads) {
-      std::snprintf(row, sizeof row, "  %-14s %8d %7d %6d %8d %8d %9d", type.empty() ? "(none)" : type.c_str(), a.offered,
-                    a.failed, a.shown, a.watched, a.clicked, a.canceled);
+      std::snprintf(row, sizeof row, "  %-14s %8d %7d %6d %8d %8d %9d",
+                    type.empty() ? "(none)" : type.c_str(), a.offered, a.failed, a.shown, a.watched,
+                    a.clicked, a.canceled);
       out << row;
       if (other) {
         std::snprintf(row, sizeof row, " %8d", a.other);

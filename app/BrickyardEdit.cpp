@@ -105,7 +105,9 @@ Json ReadJsonFile(const std::string& file) {
   return ParseJsonText(ReadText(file), file);
 }
 
-std::string ToText(const Json& j) { return j.dump(2) + "\n"; }
+std::string ToText(const Json& j) {
+  return j.dump(2) + "\n";
+}
 
 /// Replaces `file` by `text` through the one atomic writer, so readers see the old or the new
 /// content, never a part, and nothing planted beside the file is followed.
@@ -250,8 +252,8 @@ int CommandFill(const std::vector<std::string>& args, const std::string& assetsR
   FillResult r = FillTemplate(root, file, assetsRoot);
   CheckTemplateLoads(r.root, file, assetsRoot);
   bool written = SaveIfChanged(file, r.root);
-  std::cout << file << ": " << r.slotsAfter << " block slots in " << r.layers << " heights (was " << r.slotsBefore
-            << ")" << (written ? ", saved" : ", unchanged") << "\n";
+  std::cout << file << ": " << r.slotsAfter << " block slots in " << r.layers << " heights (was "
+            << r.slotsBefore << ")" << (written ? ", saved" : ", unchanged") << "\n";
   return 0;
 }
 
@@ -333,7 +335,8 @@ int CommandSlice(const std::vector<std::string>& args, const std::string& assets
   const std::string& file = args[0];
   const std::string& name = args[1];
   Json doc = ReadJsonFile(file);
-  if (!doc.is_object() || !doc.contains("objects")) throw UsageError(file + ": not a scene file (no \"objects\")");
+  if (!doc.is_object() || !doc.contains("objects"))
+    throw UsageError(file + ": not a scene file (no \"objects\")");
   Json* node = FindObjectNode(doc, name, file);
   Json& slicerJson = SlicerNode(*node, file, name);
   SlicerScene s(assetsRoot);
@@ -350,7 +353,8 @@ int CommandSlice(const std::vector<std::string>& args, const std::string& assets
 
   // Each slice goes into the file as an instance of the slice template at its local placement.
   std::set<std::string> used = CollectIds(doc);
-  std::string base = node->contains("id") && (*node)["id"].is_string() ? (*node)["id"].get<std::string>() : name;
+  std::string base =
+      node->contains("id") && (*node)["id"].is_string() ? (*node)["id"].get<std::string>() : name;
   if (!node->contains("children") || !(*node)["children"].is_array()) (*node)["children"] = Json::array();
   Json refs = Json::array();
   int counts[3] = {0, 0, 0};
@@ -395,7 +399,8 @@ int CommandClear(const std::vector<std::string>& args, const std::string& assets
   const std::string& file = args[0];
   const std::string& name = args[1];
   Json doc = ReadJsonFile(file);
-  if (!doc.is_object() || !doc.contains("objects")) throw UsageError(file + ": not a scene file (no \"objects\")");
+  if (!doc.is_object() || !doc.contains("objects"))
+    throw UsageError(file + ": not a scene file (no \"objects\")");
   Json* node = FindObjectNode(doc, name, file);
   Json& slicerJson = SlicerNode(*node, file, name);
   SlicerScene s(assetsRoot);

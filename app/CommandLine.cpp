@@ -105,7 +105,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
         error = a + " needs a non-empty value";
         return std::nullopt;
       }
-      (a == "--scene" ? c.scene : a == "--dump" ? c.dumpFile : a == "--data-dir" ? c.dataDir : c.screenshot) = *v;
+      (a == "--scene"      ? c.scene
+       : a == "--dump"     ? c.dumpFile
+       : a == "--data-dir" ? c.dataDir
+                           : c.screenshot) = *v;
     } else if (a == "--run-seconds" || a == "--max-seconds" || a == "--tap-at") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;
@@ -114,20 +117,27 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
         error = a + " needs a non-negative number, got \"" + *v + "\"";
         return std::nullopt;
       }
-      if (a == "--run-seconds") c.runSeconds = d;
-      else if (a == "--max-seconds") c.maxSeconds = d;
-      else c.tapTimes.push_back(d);
+      if (a == "--run-seconds")
+        c.runSeconds = d;
+      else if (a == "--max-seconds")
+        c.maxSeconds = d;
+      else
+        c.tapTimes.push_back(d);
     } else if (a == "--levels" || a == "--frames" || a == "--seed") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;
       long long n;
       if (!ParseInt(*v, n) || n < (a == "--seed" ? 0 : 1) || (a != "--seed" && n > 1000000)) {
-        error = a + " needs a " + (a == "--seed" ? "non-negative" : "positive") + " integer, got \"" + *v + "\"";
+        error =
+            a + " needs a " + (a == "--seed" ? "non-negative" : "positive") + " integer, got \"" + *v + "\"";
         return std::nullopt;
       }
-      if (a == "--levels") c.levels = static_cast<int>(n);
-      else if (a == "--frames") c.frames = static_cast<int>(n);
-      else c.seed = static_cast<uint64_t>(n);
+      if (a == "--levels")
+        c.levels = static_cast<int>(n);
+      else if (a == "--frames")
+        c.frames = static_cast<int>(n);
+      else
+        c.seed = static_cast<uint64_t>(n);
     } else if (a == "--msaa") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;
@@ -141,8 +151,9 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
       if (!v) return std::nullopt;
       size_t p1 = v->find(','), p2 = p1 == std::string::npos ? p1 : v->find(',', p1 + 1);
       double t, h, vv;
-      if (p2 == std::string::npos || !ParseDouble(v->substr(0, p1), t) || !ParseDouble(v->substr(p1 + 1, p2 - p1 - 1), h) ||
-          !ParseDouble(v->substr(p2 + 1), vv) || t < 0 || std::fabs(h) > 1 || std::fabs(vv) > 1) {
+      if (p2 == std::string::npos || !ParseDouble(v->substr(0, p1), t) ||
+          !ParseDouble(v->substr(p1 + 1, p2 - p1 - 1), h) || !ParseDouble(v->substr(p2 + 1), vv) || t < 0 ||
+          std::fabs(h) > 1 || std::fabs(vv) > 1) {
         error = "--axes needs T,H,V with T >= 0 and H, V in [-1, 1], got \"" + *v + "\"";
         return std::nullopt;
       }

@@ -15,8 +15,8 @@ struct CommandLine {
   bool autoplay = false;
   bool showHelp = false;
   bool showVersion = false;
-  bool verbose = false;         ///< debug log lines on standard error in release builds too
-  std::string scene;            ///< scene file to run instead of "Level1"
+  bool verbose = false;  ///< debug log lines on standard error in release builds too
+  std::string scene;     ///< scene file to run instead of "Level1"
   std::optional<double> runSeconds;
   std::string dumpFile;
   std::vector<double> tapTimes;
@@ -27,11 +27,11 @@ struct CommandLine {
   std::optional<double> maxSeconds;
   std::string screenshot;
   std::optional<int> frames;
-  std::optional<int> msaa;      ///< --msaa: 0, 2, 4, 8 or MsaaSetting::kAuto; unset: the settings decide
-  bool sweepRecord = false;     ///< each level's line carries the sweep's extra fields
-  bool colourSymbols = false;   ///< symbols on for this run, whatever the settings say
-  bool showSettings = false;    ///< the settings panel open from the start
-  std::string subcommand;       ///< e.g. "analytics"
+  std::optional<int> msaa;     ///< --msaa: 0, 2, 4, 8 or MsaaSetting::kAuto; unset: the settings decide
+  bool sweepRecord = false;    ///< each level's line carries the sweep's extra fields
+  bool colourSymbols = false;  ///< symbols on for this run, whatever the settings say
+  bool showSettings = false;   ///< the settings panel open from the start
+  std::string subcommand;      ///< e.g. "analytics"
   std::vector<std::string> subcommandArgs;
 
   /// Parses argv; on a bad option returns nullopt and sets `error`.

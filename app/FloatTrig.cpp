@@ -20,13 +20,27 @@ double Wide(float x) {
 }  // namespace
 
 extern "C" {
-float sinf(float x) __THROW { return static_cast<float>(sin(Wide(x))); }
-float cosf(float x) __THROW { return static_cast<float>(cos(Wide(x))); }
-float tanf(float x) __THROW { return static_cast<float>(tan(Wide(x))); }
-float asinf(float x) __THROW { return static_cast<float>(asin(Wide(x))); }
-float acosf(float x) __THROW { return static_cast<float>(acos(Wide(x))); }
-float atanf(float x) __THROW { return static_cast<float>(atan(Wide(x))); }
-float atan2f(float y, float x) __THROW { return static_cast<float>(atan2(Wide(y), Wide(x))); }
+float sinf(float x) __THROW {
+  return static_cast<float>(sin(Wide(x)));
+}
+float cosf(float x) __THROW {
+  return static_cast<float>(cos(Wide(x)));
+}
+float tanf(float x) __THROW {
+  return static_cast<float>(tan(Wide(x)));
+}
+float asinf(float x) __THROW {
+  return static_cast<float>(asin(Wide(x)));
+}
+float acosf(float x) __THROW {
+  return static_cast<float>(acos(Wide(x)));
+}
+float atanf(float x) __THROW {
+  return static_cast<float>(atan(Wide(x)));
+}
+float atan2f(float y, float x) __THROW {
+  return static_cast<float>(atan2(Wide(y), Wide(x)));
+}
 // Compilers merge a sinf and a cosf of one argument into a sincosf call.
 void sincosf(float x, float* s, float* c) __THROW {
   *s = sinf(x);

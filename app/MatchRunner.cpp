@@ -1,9 +1,9 @@
 #include "app/MatchRunner.h"
 
-#include <cmath>
-#include <cstdio>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "game/autopilot/Autopilot.h"
@@ -38,7 +38,9 @@ std::string HexColour(const Color& c) {
   return text;
 }
 
-double Millis(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+double Millis(double seconds) {
+  return std::round(seconds * 1000.0) / 1000.0;
+}
 
 /// Resident set size of this process [kB], 0 where /proc is not there.
 long ResidentKilobytes() {
@@ -130,7 +132,8 @@ void MatchRunner::WatchLevel() {
       tallies[slot] = p->tally;
       // The colour is read in the character's first frame, after the load's own frame: follow it.
       const Color& c = p->_color;
-      if (colours[slot].empty() || c.r != colourSeen[slot].r || c.g != colourSeen[slot].g || c.b != colourSeen[slot].b) {
+      if (colours[slot].empty() || c.r != colourSeen[slot].r || c.g != colourSeen[slot].g ||
+          c.b != colourSeen[slot].b) {
         colourSeen[slot] = c;
         colours[slot] = HexColour(c);
       }
@@ -145,7 +148,8 @@ void MatchRunner::WatchLevel() {
   bool overlay = ads && ads->Overlay().showing;
   if (overlay && options.autoplay && ads->Overlay().CanClose()) ads->PressClose();
 
-  if (!ui->isStart && options.autoplay && !overlay && !tapped && engine.time.time - levelLoadTime >= kTapDelay) {
+  if (!ui->isStart && options.autoplay && !overlay && !tapped &&
+      engine.time.time - levelLoadTime >= kTapDelay) {
     tapped = true;
     PressPrimary();
   }
@@ -205,7 +209,8 @@ std::string MatchRunner::RecordLine(bool ended) const {
   j["roundEnds"] = roundEnds;
   j["roundDelivered"] = roundDelivered;
   nlohmann::json slotColours = nlohmann::json::array();
-  for (const std::string& c : colours) slotColours.push_back(c.empty() ? nlohmann::json(nullptr) : nlohmann::json(c));
+  for (const std::string& c : colours)
+    slotColours.push_back(c.empty() ? nlohmann::json(nullptr) : nlohmann::json(c));
   j["colours"] = slotColours;
   std::array<int, 4> pickedUp{}, dropped{}, bumps{}, knockDowns{};
   for (size_t i = 0; i < tallies.size(); ++i) {
@@ -218,14 +223,16 @@ std::string MatchRunner::RecordLine(bool ended) const {
   j["dropped"] = dropped;
   j["bumps"] = bumps;
   j["knockDowns"] = knockDowns;
-  j["wallSeconds"] = Millis(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+  j["wallSeconds"] =
+      Millis(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
   return j.dump();
 }
 
 std::optional<int> MatchRunner::AfterFrame() {
   UpdateScriptedInput();
   WatchLevel();
-  if (options.levels && levelsFinished >= *options.levels && engine.time.time >= finishTime + kEndScreenDelay) return 0;
+  if (options.levels && levelsFinished >= *options.levels && engine.time.time >= finishTime + kEndScreenDelay)
+    return 0;
   if (options.runSeconds && engine.time.time + 1e-9 >= *options.runSeconds) return 0;
   if (options.maxSeconds && !finished && engine.time.time - levelLoadTime > *options.maxSeconds) {
     std::fprintf(stderr, "brickyard: level %d did not finish within %.0f s of game time\n", shownLevel,

@@ -60,9 +60,9 @@ class MatchRunner {
   std::vector<int> dropouts;
   // Per level, for --sweep-record (kept per slot, so characters that left still count).
   std::array<CharacterTally, 4> tallies{};
-  std::array<std::string, 4> colours;  ///< "#rrggbb" per slot; empty where no character
-  std::array<Color, 4> colourSeen{};   ///< what `colours` was made from
-  std::vector<double> roundEnds;       ///< play time at each round's end [s]
+  std::array<std::string, 4> colours;              ///< "#rrggbb" per slot; empty where no character
+  std::array<Color, 4> colourSeen{};               ///< what `colours` was made from
+  std::vector<double> roundEnds;                   ///< play time at each round's end [s]
   std::vector<std::array<int, 4>> roundDelivered;  ///< `delivered` at each round's end
   std::chrono::steady_clock::time_point wallStart;
   std::string lastLine;

@@ -1,8 +1,7 @@
 #include "app/MsaaSetting.h"
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/storage/PreferenceStore.h"
 

@@ -12,13 +12,13 @@
 #include "app/CommandLine.h"
 #include "app/GameSetup.h"
 #include "app/MatchRunner.h"
+#include "app/WindowSettings.h"
 #include "game/characters/PlayerController.h"
 #include "game/match/UIManager.h"
-#include "app/WindowSettings.h"
 #include "game/presentation/GamePresenter.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Transform.h"
 #include "platform/core/SceneFileError.h"
+#include "platform/core/Transform.h"
 #include "platform/render/GameWindow.h"
 #include "platform/storage/PreferenceStore.h"
 
@@ -45,7 +45,11 @@ void Finish(int code) {
   emscripten_cancel_main_loop();
   std::fflush(stdout);
   std::fflush(stderr);
-  EM_ASM({ if (Module.onGameExit) Module.onGameExit($0); }, code);
+  EM_ASM(
+      {
+        if (Module.onGameExit) Module.onGameExit($0);
+      },
+      code);
 }
 
 void HeadlessTick(void* arg) {
@@ -80,12 +84,17 @@ void WindowTick(void* arg) {
       }
     }
     window.RenderScene(*run.engine);
-    if (run.presenter.TakeVibrationPulse()) EM_ASM({ if (navigator.vibrate) navigator.vibrate(30); });
+    if (run.presenter.TakeVibrationPulse())
+      EM_ASM({
+        if (navigator.vibrate) navigator.vibrate(30);
+      });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brickyard: %s\n", e.what());
     Finish(2);
   }
-  EM_ASM({ if (Module.onGameFrame) Module.onGameFrame(); });
+  EM_ASM({
+    if (Module.onGameFrame) Module.onGameFrame();
+  });
 }
 
 }  // namespace
@@ -104,10 +113,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* BrickyardDebugState() {
     player = true;
     break;
   }
-  std::snprintf(buffer, sizeof buffer, R"({"started":%s,"time":%.3f,"player":%s})", ui && ui->isStart ? "true" : "false",
-                gRun->engine->time.time,
-                player ? ("[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + "]").c_str()
-                       : "null");
+  std::snprintf(
+      buffer, sizeof buffer, R"({"started":%s,"time":%.3f,"player":%s})",
+      ui && ui->isStart ? "true" : "false", gRun->engine->time.time,
+      player
+          ? ("[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + "]").c_str()
+          : "null");
   text = buffer;
   return text.c_str();
 }
@@ -129,7 +140,11 @@ int main(int argc, char** argv) {
   }
   // The data folder lives in memory and is copied to IndexedDB by the page after each save.
   if (PreferenceStore* store = run->setup.Store()) {
-    store->SetAfterSave([] { EM_ASM({ if (Module.persistData) Module.persistData(); }); });
+    store->SetAfterSave([] {
+      EM_ASM({
+        if (Module.persistData) Module.persistData();
+      });
+    });
   }
   GameSetup::Options opts;
   opts.seed = run->options.seed.value_or(0);
@@ -147,7 +162,9 @@ int main(int argc, char** argv) {
       run->window = GameWindow::Open(wo, &error);
       if (!run->window) {
         std::fprintf(stderr, "brickyard: no WebGL 2 (%s)\n", error.c_str());
-        EM_ASM({ if (Module.onNoWebGl) Module.onNoWebGl(); });
+        EM_ASM({
+          if (Module.onNoWebGl) Module.onNoWebGl();
+        });
         return 1;
       }
       run->window->Scene().SetPresenter(&run->presenter);

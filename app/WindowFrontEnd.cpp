@@ -34,7 +34,7 @@ int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::s
     auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
-    if (dt > 0.1f) dt = 0.1f;  // after a stall, slow down rather than jump
+    if (dt > 0.1f) dt = 0.1f;                                 // after a stall, slow down rather than jump
     if (!cl.screenshot.empty()) dt = Engine::kHeadlessFrame;  // screenshots replay frame for frame
     if (!window->Paused()) {
       engine.Frame(dt);

@@ -105,7 +105,8 @@ void AbortForTestSeed(const CommandLine& cl) {
 int RunGame(const CommandLine& cl) {
   AbortForTestSeed(cl);
   CommandLine run = cl;
-  if (!run.headless && !DisplayNamed() && !SwitchToHeadless(run, "DISPLAY and WAYLAND_DISPLAY are unset")) return 2;
+  if (!run.headless && !DisplayNamed() && !SwitchToHeadless(run, "DISPLAY and WAYLAND_DISPLAY are unset"))
+    return 2;
   GameSetup setup;
   std::string error;
   if (!setup.OpenData(cl.dataDir, error)) {

@@ -22,9 +22,11 @@ inline GameWindow* BenchWindow() {
     o.audio = false;
     o.vsync = false;
     if (const char* samples = std::getenv("BRICKYARD_BENCH_MSAA")) o.msaaSamples = std::atoi(samples);
-    if (const char* quality = std::getenv("BRICKYARD_BENCH_QUALITY"); quality && std::string(quality) == "full")
+    if (const char* quality = std::getenv("BRICKYARD_BENCH_QUALITY");
+        quality && std::string(quality) == "full")
       o.quality = RenderQuality{};
-    if (const char* shadow = std::getenv("BRICKYARD_BENCH_SHADOW")) {  // a software renderer's settings, this shadow map
+    if (const char* shadow =
+            std::getenv("BRICKYARD_BENCH_SHADOW")) {  // a software renderer's settings, this shadow map
       o.quality = RenderQuality::For("llvmpipe", o.msaaSamples);
       o.quality->shadowMapSize = std::atoi(shadow);
     }

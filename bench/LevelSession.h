@@ -70,7 +70,7 @@ class LevelSession {
 
  private:
   TempFolder dataFolder{"bench"};  // declared first: removed after everything that writes there
-  GameSetup setup;  // declared before the engine: outlives it
+  GameSetup setup;                 // declared before the engine: outlives it
   std::unique_ptr<Engine> engine;
   std::unique_ptr<MatchRunner> runner;
   bool over = false;

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/BenchWindow.h"
 #include "bench/LevelSession.h"
 #include "game/match/LevelController.h"
 #include "game/match/UIManager.h"
-#include "bench/BenchWindow.h"
 #include "platform/render/GameWindow.h"
 
 namespace {
@@ -19,7 +19,9 @@ namespace {
 constexpr uint64_t kSeed = 1;
 constexpr int kFramesAfterDemolition = 20;  // the blocks in the air, the explosion burst at its height
 
-GameWindow* Window() { return BenchWindow(); }
+GameWindow* Window() {
+  return BenchWindow();
+}
 
 /// Renders the paused moment over and over; frames per second and the renderer's counts.
 void RenderMoment(benchmark::State& state, LevelSession& session) {
@@ -29,7 +31,8 @@ void RenderMoment(benchmark::State& state, LevelSession& session) {
     w->GetRenderer().WaitIdle();  // the time covers the GPU's work too
   }
   const RenderStats& stats = w->GetRenderer().Stats();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = stats.drawCalls + stats.uiDrawCalls;
   state.counters["instances"] = stats.instances;
   state.counters["triangles"] = stats.triangles;
@@ -50,7 +53,8 @@ BENCHMARK(BM_Level1Start)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Level1Demolition(benchmark::State& state) {
   if (!Window()) return state.SkipWithError("no OpenGL 3.3 context");
   LevelSession session(kSeed);
-  if (!session.PlayUntil([&] { return LevelController::Instance && !LevelController::Instance->dropouts.empty(); }))
+  if (!session.PlayUntil(
+          [&] { return LevelController::Instance && !LevelController::Instance->dropouts.empty(); }))
     return state.SkipWithError("nobody dropped out");
   for (int i = 0; i < kFramesAfterDemolition; ++i) session.Frame();
   RenderMoment(state, session);

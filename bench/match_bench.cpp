@@ -3,9 +3,8 @@
 // allocations per frame and the scene load. Built by ./test, not run by it; figures and commands
 // in docs/PERFORMANCE.md:
 //   build/release/bench/match_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-#include <benchmark/benchmark.h>
-
 #include <DetourCrowd.h>
+#include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -44,7 +43,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 /// This thread's CPU time [s]: on a shared machine, closer than the wall clock to what an idle
 /// core would take.
@@ -189,7 +190,8 @@ void BM_Level1FrameAllocations(benchmark::State& state) {
     allocations += AllocationCount() - before;
     ++frames;
   }
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(frames ? frames : 1);
 }
 BENCHMARK(BM_Level1FrameAllocations)->Unit(benchmark::kMicrosecond)->Iterations(kSteadyFrames);
 
@@ -211,12 +213,16 @@ std::unique_ptr<btCollisionShape> CloneShape(const btCollisionShape& shape) {
       const btScalar r = capsule.getRadius();
       const btScalar h = 2 * capsule.getHalfHeight();
       switch (capsule.getUpAxis()) {
-        case 0: return std::make_unique<btCapsuleShapeX>(r, h);
-        case 2: return std::make_unique<btCapsuleShapeZ>(r, h);
-        default: return std::make_unique<btCapsuleShape>(r, h);
+        case 0:
+          return std::make_unique<btCapsuleShapeX>(r, h);
+        case 2:
+          return std::make_unique<btCapsuleShapeZ>(r, h);
+        default:
+          return std::make_unique<btCapsuleShape>(r, h);
       }
     }
-    default: throw std::runtime_error("the bare copy knows boxes, spheres and capsules only");
+    default:
+      throw std::runtime_error("the bare copy knows boxes, spheres and capsules only");
   }
 }
 
@@ -291,8 +297,8 @@ class LeanMover {
     const btCollisionObject* self;
   };
   struct Touches : btCollisionWorld::ContactResultCallback {
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
-                             int, int) override {
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
       ++count;
       return 0;
     }
@@ -331,7 +337,8 @@ class BareCopy {
       info.m_startWorldTransform = source.getWorldTransform();
       auto body = std::make_unique<btRigidBody>(info);
       int flags = body->getCollisionFlags();
-      if (!dynamic && (rec->motion == BodyMotion::Kinematic || rec->isMover)) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+      if (!dynamic && (rec->motion == BodyMotion::Kinematic || rec->isMover))
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
       if (rec->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
       body->setCollisionFlags(flags);
       if (dynamic) {
@@ -381,7 +388,8 @@ class BareCopy {
       agent.index = crowd->addAgent(&position.x, &p);
       if (Collider* c = a->gameObject->GetComponent<Collider>(); c && byGameBody.count(c->GetBodyId())) {
         agent.body = byGameBody[c->GetBodyId()];
-        agent.bodyOffset = agent.body->getWorldTransform().getOrigin() - btVector3(position.x, position.y, position.z);
+        agent.bodyOffset =
+            agent.body->getWorldTransform().getOrigin() - btVector3(position.x, position.y, position.z);
         agent.body->setActivationState(DISABLE_DEACTIVATION);
       }
       if (agent.index >= 0) {
@@ -417,7 +425,8 @@ class BareCopy {
       const float* pos = crowd->getAgent(a.index)->npos;
       btTransform t = a.body->getWorldTransform();
       t.setOrigin(btVector3(pos[0], pos[1], pos[2]) + a.bodyOffset);
-      a.body->getMotionState() ? a.body->getMotionState()->setWorldTransform(t) : a.body->setWorldTransform(t);
+      a.body->getMotionState() ? a.body->getMotionState()->setWorldTransform(t)
+                               : a.body->setWorldTransform(t);
     }
   }
   int BodyCount() const { return static_cast<int>(bodies.size()); }

@@ -55,7 +55,8 @@ void BM_CrowdUpdate(benchmark::State& state) {
     crowd.Update(kStep);
     // The opponents' rule: a new goal whenever the path is ready and short.
     for (NavAgentId id : ids) {
-      if (!crowd.PathPending(id) && crowd.RemainingDistance(id) < 3.0f) crowd.SetDestination(id, RandomPoint(rng));
+      if (!crowd.PathPending(id) && crowd.RemainingDistance(id) < 3.0f)
+        crowd.SetDestination(id, RandomPoint(rng));
     }
   }
   state.counters["agents"] = static_cast<double>(state.range(0));

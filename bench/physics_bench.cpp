@@ -73,7 +73,8 @@ void BM_RestingBricksFourCharacters(benchmark::State& state) {
   std::vector<Runner> runners;
   for (int i = 0; i < 4; ++i) {
     const float a = 1.57f * static_cast<float>(i);
-    movers.push_back(std::make_unique<CapsuleMover>(world, Character(), Vector3{std::cos(a) * 4, 0, std::sin(a) * 4}));
+    movers.push_back(
+        std::make_unique<CapsuleMover>(world, Character(), Vector3{std::cos(a) * 4, 0, std::sin(a) * 4}));
     runners.push_back({a});
   }
   world.Step(kStep);

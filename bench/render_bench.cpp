@@ -16,7 +16,9 @@
 
 namespace {
 
-GameWindow* Window() { return BenchWindow(); }
+GameWindow* Window() {
+  return BenchWindow();
+}
 
 /// A field of `bricks` brick objects (every tenth with a trail) under a camera.
 void BuildField(Engine& e, int bricks) {

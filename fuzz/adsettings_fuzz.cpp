@@ -13,12 +13,15 @@
 #include "platform/sdk/AdSettings.h"
 
 namespace {
-bool Within(float v, float lo, float hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+bool Within(float v, float lo, float hi) {
+  return std::isfinite(v) && v >= lo && v <= hi;
+}
 
 void CheckFormat(const AdFormatSettings& f) {
   FUZZ_CHECK(Within(f.fillRate, 0, 1));
   FUZZ_CHECK(Within(f.displayFailRate, 0, 1));
-  for (float delay : {f.loadDelay, f.closeAfter, f.duration, f.refreshInterval}) FUZZ_CHECK(Within(delay, 0, 3600));
+  for (float delay : {f.loadDelay, f.closeAfter, f.duration, f.refreshInterval})
+    FUZZ_CHECK(Within(delay, 0, 3600));
 }
 
 std::string Shipped() {

@@ -32,14 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.Step();
   // Every declared parameter once, then a few frames; a trigger each frame walks the transitions.
   for (const AnimatorParameter& p : controller->parameters) {
-    if (p.kind == "Trigger") animator->SetTrigger(p.name);
-    else animator->SetFloat(p.name, p.defaultValue + 1.0f);
+    if (p.kind == "Trigger")
+      animator->SetTrigger(p.name);
+    else
+      animator->SetFloat(p.name, p.defaultValue + 1.0f);
   }
   for (int frame = 0; frame < 8; ++frame) {
     if (!controller->parameters.empty()) {
-      const AnimatorParameter& p = controller->parameters[static_cast<size_t>(frame) % controller->parameters.size()];
-      if (p.kind == "Trigger") animator->SetTrigger(p.name);
-      else animator->SetFloat(p.name, frame % 2 ? -1.0f : 1.0f);
+      const AnimatorParameter& p =
+          controller->parameters[static_cast<size_t>(frame) % controller->parameters.size()];
+      if (p.kind == "Trigger")
+        animator->SetTrigger(p.name);
+      else
+        animator->SetFloat(p.name, frame % 2 ? -1.0f : 1.0f);
     }
     engine.Frame(frame == 3 ? 2.5f : Engine::kHeadlessFrame);
     (void)animator->NormalizedTime();

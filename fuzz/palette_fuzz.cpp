@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Material tinted;
     ColorsController::WriteDimColor(&tinted, c);
   }
-  if (std::shared_ptr<Material> neutral = dealer.GetDefaultMaterial()) (void)ColorsController::DimColor(neutral->color);
+  if (std::shared_ptr<Material> neutral = dealer.GetDefaultMaterial())
+    (void)ColorsController::DimColor(neutral->color);
   return 0;
 }

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string kDir = "/data";
   const std::string kUnreadable = std::string(PreferenceStore::kFileName) + ".unreadable";
   MemoryFileSystem files;
-  files.files[kDir + "/" + PreferenceStore::kFileName] = std::string(reinterpret_cast<const char*>(data), size);
+  files.files[kDir + "/" + PreferenceStore::kFileName] =
+      std::string(reinterpret_cast<const char*>(data), size);
   std::string error;
   std::string saved;
   {

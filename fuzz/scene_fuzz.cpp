@@ -34,8 +34,9 @@ std::unique_ptr<Engine> GameEngine() {
 
 // Scenes are read from a file by the engine; the fuzz input goes through one.
 const std::string& SceneFilePath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("brickyard-scene-fuzz-" + std::to_string(getpid()) + ".json")).string();
+  static const std::string path = (std::filesystem::temp_directory_path() /
+                                   ("brickyard-scene-fuzz-" + std::to_string(getpid()) + ".json"))
+                                      .string();
   return path;
 }
 

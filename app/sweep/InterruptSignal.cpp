@@ -1,13 +1,15 @@
 #include "app/sweep/InterruptSignal.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace {
 volatile std::sig_atomic_t received = 0;
 int wakeFds[2] = {-1, -1};
-struct sigaction previousInt {}, previousTerm {};
+struct sigaction previousInt {
+}, previousTerm{};
 
 void OnSignal(int signal) {
   received = signal;
@@ -38,6 +40,12 @@ InterruptSignal::~InterruptSignal() {
   }
 }
 
-bool InterruptSignal::Requested() const { return received != 0; }
-int InterruptSignal::Fd() const { return wakeFds[0]; }
-int InterruptSignal::Signal() const { return received; }
+bool InterruptSignal::Requested() const {
+  return received != 0;
+}
+int InterruptSignal::Fd() const {
+  return wakeFds[0];
+}
+int InterruptSignal::Signal() const {
+  return received;
+}

@@ -1,9 +1,10 @@
 #include "app/sweep/ProgressDisplay.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unistd.h>
 
 namespace {
 // Redraw interval of the bar, and of the plain line [s].
@@ -15,8 +16,10 @@ std::string Duration(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return "--:--";
   long s = std::lround(seconds);
   char text[32];
-  if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
   return text;
 }
 }  // namespace
@@ -26,10 +29,11 @@ ProgressDisplay::ProgressDisplay(std::FILE* o, long t, long a)
   started = lastDraw = std::chrono::steady_clock::now();
 }
 
-std::string ProgressDisplay::Line(long done, long total, double rate, double left, long stalls, long crashes) {
+std::string ProgressDisplay::Line(long done, long total, double rate, double left, long stalls,
+                                  long crashes) {
   char text[200];
-  std::snprintf(text, sizeof text, "%ld/%ld levels, %.1f levels/s, %s left, %ld stalls, %ld crashes", done, total, rate,
-                Duration(left).c_str(), stalls, crashes);
+  std::snprintf(text, sizeof text, "%ld/%ld levels, %.1f levels/s, %s left, %ld stalls, %ld crashes", done,
+                total, rate, Duration(left).c_str(), stalls, crashes);
   return text;
 }
 
@@ -68,7 +72,8 @@ void ProgressDisplay::Draw(bool) {
     std::fflush(out);
     return;
   }
-  const double share = total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 1.0;
+  const double share =
+      total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0) : 1.0;
   const int filled = static_cast<int>(share * kBarWidth);
   std::string bar(static_cast<size_t>(filled), '#');
   bar.resize(kBarWidth, '.');

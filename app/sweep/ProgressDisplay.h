@@ -18,7 +18,8 @@ class ProgressDisplay {
   void Finish();
 
   /// The text of one progress line (no bar), for the plain output and for tests.
-  static std::string Line(long done, long total, double levelsPerSecond, double secondsLeft, long stalls, long crashes);
+  static std::string Line(long done, long total, double levelsPerSecond, double secondsLeft, long stalls,
+                          long crashes);
 
  private:
   void Draw(bool final);  /// `final`: the last state, drawn whatever the interval

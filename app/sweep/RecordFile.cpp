@@ -1,16 +1,19 @@
 #include "app/sweep/RecordFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/FileSystem.h"
 
-RecordFile::~RecordFile() { Close(); }
+RecordFile::~RecordFile() {
+  Close();
+}
 
 void RecordFile::Close() {
   if (appendFd >= 0) ::close(appendFd);
@@ -42,8 +45,10 @@ std::vector<SweepRecord> RecordFile::Read(bool repair, int& skipped, std::string
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (line.empty()) continue;
-    if (auto r = SweepRecord::FromLine(line)) records.push_back(std::move(*r));
-    else ++skipped;
+    if (auto r = SweepRecord::FromLine(line))
+      records.push_back(std::move(*r));
+    else
+      ++skipped;
   }
   return records;
 }

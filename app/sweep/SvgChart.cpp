@@ -39,9 +39,15 @@ void SvgChart::SetYRange(double min, double max) {
   if (!ticks.empty()) yMax = std::max(yMax, ticks.back());
 }
 
-double SvgChart::RightMargin() const { return legend.empty() ? kRight : kLegendWidth; }
-double SvgChart::X(double v) const { return kLeft + (v - xMin) / (xMax - xMin) * (width - kLeft - RightMargin()); }
-double SvgChart::Y(double v) const { return height - kBottom - (v - yMin) / (yMax - yMin) * (height - kTop - kBottom); }
+double SvgChart::RightMargin() const {
+  return legend.empty() ? kRight : kLegendWidth;
+}
+double SvgChart::X(double v) const {
+  return kLeft + (v - xMin) / (xMax - xMin) * (width - kLeft - RightMargin());
+}
+double SvgChart::Y(double v) const {
+  return height - kBottom - (v - yMin) / (yMax - yMin) * (height - kTop - kBottom);
+}
 
 std::vector<double> SvgChart::Ticks(double min, double max, int count) {
   std::vector<double> ticks;
@@ -55,7 +61,8 @@ std::vector<double> SvgChart::Ticks(double min, double max, int count) {
       break;
     }
   const double first = std::ceil(min / step - 1e-9) * step;
-  for (double t = first; t < max + step - 1e-9 && ticks.size() < 100; t += step) ticks.push_back(std::fabs(t) < 1e-12 ? 0 : t);
+  for (double t = first; t < max + step - 1e-9 && ticks.size() < 100; t += step)
+    ticks.push_back(std::fabs(t) < 1e-12 ? 0 : t);
   return ticks;
 }
 
@@ -63,11 +70,20 @@ std::string SvgChart::Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -80,7 +96,8 @@ std::string SvgChart::Number(double v) {
   return text;
 }
 
-void SvgChart::Bar(double x0, double x1, double y0, double y1, const std::string& fill, const std::string& hover) {
+void SvgChart::Bar(double x0, double x1, double y0, double y1, const std::string& fill,
+                   const std::string& hover) {
   marks.push_back({false, x0, x1, y0, y1, fill, hover});
 }
 
@@ -92,8 +109,9 @@ std::string SvgChart::RenderMark(const Mark& k) const {
   if (!k.interval) {
     const double left = X(std::min(k.x0, k.x1)), right = X(std::max(k.x0, k.x1));
     const double top = Y(std::max(k.y0, k.y1)), bottom = Y(std::min(k.y0, k.y1));
-    std::string m = "<rect x=\"" + Px(left) + "\" y=\"" + Px(top) + "\" width=\"" + Px(std::max(0.0, right - left)) +
-                    "\" height=\"" + Px(std::max(0.0, bottom - top)) + "\" fill=\"" + Escape(k.fill) + "\"";
+    std::string m = "<rect x=\"" + Px(left) + "\" y=\"" + Px(top) + "\" width=\"" +
+                    Px(std::max(0.0, right - left)) + "\" height=\"" + Px(std::max(0.0, bottom - top)) +
+                    "\" fill=\"" + Escape(k.fill) + "\"";
     return m + (k.hover.empty() ? "/>" : "><title>" + Escape(k.hover) + "</title></rect>");
   }
   const std::string cx = Px(X(k.x0)), lo = Px(Y(k.y0)), hi = Px(Y(k.y1));
@@ -106,17 +124,21 @@ std::string SvgChart::RenderMark(const Mark& k) const {
   return m;
 }
 
-void SvgChart::LegendEntry(const std::string& label, const std::string& fill) { legend.emplace_back(label, fill); }
+void SvgChart::LegendEntry(const std::string& label, const std::string& fill) {
+  legend.emplace_back(label, fill);
+}
 
 std::string SvgChart::Render() const {
-  const double plotLeft = kLeft, plotRight = width - RightMargin(), plotTop = kTop, plotBottom = height - kBottom;
-  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Px(width) + "\" height=\"" + Px(height) +
-                  "\" viewBox=\"0 0 " + Px(width) + " " + Px(height) +
+  const double plotLeft = kLeft, plotRight = width - RightMargin(), plotTop = kTop,
+               plotBottom = height - kBottom;
+  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Px(width) + "\" height=\"" +
+                  Px(height) + "\" viewBox=\"0 0 " + Px(width) + " " + Px(height) +
                   "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"12\" role=\"img\">";
   s += "<title>" + Escape(title) + "</title>";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>";
-  s += "<text x=\"" + Px(width / 2) + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">" +
-       Escape(title) + "</text>";
+  s += "<text x=\"" + Px(width / 2) +
+       "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">" + Escape(title) +
+       "</text>";
   // Grid and y ticks.
   for (double t : Ticks(yMin, yMax, 5)) {
     if (t > yMax + 1e-9) continue;
@@ -135,9 +157,10 @@ std::string SvgChart::Render() const {
     for (double t : Ticks(xMin, xMax, 8)) {
       if (t > xMax + 1e-9) continue;
       const std::string x = Px(X(t));
-      s += "<line x1=\"" + x + "\" y1=\"" + Px(plotBottom) + "\" x2=\"" + x + "\" y2=\"" + Px(plotBottom + 4) +
-           "\" stroke=\"#444\"/>";
-      s += "<text x=\"" + x + "\" y=\"" + Px(plotBottom + 16) + "\" text-anchor=\"middle\">" + Number(t) + "</text>";
+      s += "<line x1=\"" + x + "\" y1=\"" + Px(plotBottom) + "\" x2=\"" + x + "\" y2=\"" +
+           Px(plotBottom + 4) + "\" stroke=\"#444\"/>";
+      s += "<text x=\"" + x + "\" y=\"" + Px(plotBottom + 16) + "\" text-anchor=\"middle\">" + Number(t) +
+           "</text>";
     }
   }
   for (const Mark& m : marks) s += RenderMark(m);
@@ -146,8 +169,8 @@ std::string SvgChart::Render() const {
        Px(plotBottom) + "\" stroke=\"#444\"/>";
   s += "<line x1=\"" + Px(plotLeft) + "\" y1=\"" + Px(plotTop) + "\" x2=\"" + Px(plotLeft) + "\" y2=\"" +
        Px(plotBottom) + "\" stroke=\"#444\"/>";
-  s += "<text x=\"" + Px((plotLeft + plotRight) / 2) + "\" y=\"" + Px(plotBottom + 36) + "\" text-anchor=\"middle\">" +
-       Escape(xLabel) + "</text>";
+  s += "<text x=\"" + Px((plotLeft + plotRight) / 2) + "\" y=\"" + Px(plotBottom + 36) +
+       "\" text-anchor=\"middle\">" + Escape(xLabel) + "</text>";
   s += "<text transform=\"translate(16 " + Px((plotTop + plotBottom) / 2) +
        ") rotate(-90)\" text-anchor=\"middle\">" + Escape(yLabel) + "</text>";
   // Legend along the top right of the plot.

@@ -8,7 +8,8 @@
 /// [i, i + 1] in data units.
 class SvgChart {
  public:
-  SvgChart(std::string title, std::string xLabel, std::string yLabel, double width = 640, double height = 340);
+  SvgChart(std::string title, std::string xLabel, std::string yLabel, double width = 640,
+           double height = 340);
 
   /// Numeric x range; ticks at round numbers.
   void SetXRange(double min, double max);
@@ -19,7 +20,8 @@ class SvgChart {
   /// y tick labels end with this (e.g. " %"); empty by default.
   void SetYSuffix(std::string suffix) { ySuffix = std::move(suffix); }
 
-  void Bar(double x0, double x1, double y0, double y1, const std::string& fill, const std::string& hover = "");
+  void Bar(double x0, double x1, double y0, double y1, const std::string& fill,
+           const std::string& hover = "");
   /// A vertical interval with whiskers at `x`, from `low` to `high`.
   void ErrorBar(double x, double low, double high, const std::string& hover = "");
   /// Legend entries are listed right of the plot, in the order added.

@@ -1,5 +1,7 @@
 #include "app/sweep/SweepCommand.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <map>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 #include "app/sweep/InterruptSignal.h"
 #include "app/sweep/ProgressDisplay.h"
@@ -87,7 +88,8 @@ int SweepCommand::Run() {
   FileSystem& fs = FileSystem::Real();
   std::string error;
   if (std::error_code ec = fs.CreateDirectories(options.out)) {
-    std::fprintf(stderr, "brickyard sweep: cannot create %s: %s\n", options.out.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "brickyard sweep: cannot create %s: %s\n", options.out.c_str(),
+                 ec.message().c_str());
     return 1;
   }
   int lockFd = -1;
@@ -126,7 +128,8 @@ int SweepCommand::Run() {
     std::fprintf(stderr, "brickyard sweep: %s\n", error.c_str());
     return 1;
   }
-  if (skipped) std::fprintf(stderr, "brickyard sweep: %d lines of levels.jsonl are not records; left out\n", skipped);
+  if (skipped)
+    std::fprintf(stderr, "brickyard sweep: %d lines of levels.jsonl are not records; left out\n", skipped);
   std::set<std::uint64_t> done;
   long stalls = 0, crashes = 0;
   for (const SweepRecord& r : records) {
@@ -178,7 +181,8 @@ int SweepCommand::Run() {
       crashes += r.crashed;
       sessionLevels += !r.crashed;
       if (r.stalled || r.crashed)
-        progress.Note("brickyard sweep: seed " + std::to_string(r.seed) + " level " + std::to_string(r.place) +
+        progress.Note("brickyard sweep: seed " + std::to_string(r.seed) + " level " +
+                      std::to_string(r.place) +
                       (r.crashed ? " crashed (" + r.exitStatus + "): " : " stalled: ") + r.command);
     }
     progressDone += options.levels - std::min(linesSeen[job.seed], options.levels);
@@ -206,13 +210,15 @@ int SweepCommand::Run() {
 
   manifest.wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   manifest.levelsRun += sessionLevels;
-  const double rate = manifest.wallSeconds > 0 ? static_cast<double>(manifest.levelsRun) / manifest.wallSeconds : 0;
+  const double rate =
+      manifest.wallSeconds > 0 ? static_cast<double>(manifest.levelsRun) / manifest.wallSeconds : 0;
   if (!manifest.Save(options.out, error) || !WriteResults(records, manifest, rate) || writeFailed) {
     if (!error.empty()) std::fprintf(stderr, "brickyard sweep: %s\n", error.c_str());
     return 1;
   }
   if (!finished) {
-    std::fprintf(stderr, "brickyard sweep: interrupted; finished seeds are kept in %s, the same command goes on\n",
+    std::fprintf(stderr,
+                 "brickyard sweep: interrupted; finished seeds are kept in %s, the same command goes on\n",
                  options.out.c_str());
     return kInterrupted;
   }
@@ -230,7 +236,8 @@ int SweepCommand::Merge() {
     std::string error;
     auto manifest = SweepManifest::Load(dir, error);
     if (!manifest) {
-      std::fprintf(stderr, "brickyard sweep: %s\n", error.empty() ? (dir + " holds no sweep.json").c_str() : error.c_str());
+      std::fprintf(stderr, "brickyard sweep: %s\n",
+                   error.empty() ? (dir + " holds no sweep.json").c_str() : error.c_str());
       return 1;
     }
     std::string why;
@@ -239,7 +246,8 @@ int SweepCommand::Merge() {
                    options.merge.front().c_str(), why.c_str());
       return 2;
     }
-    if (!merged) merged = *manifest;
+    if (!merged)
+      merged = *manifest;
     else {
       merged->wallSeconds = std::max(merged->wallSeconds, manifest->wallSeconds);
       merged->levelsRun += manifest->levelsRun;
@@ -264,12 +272,14 @@ int SweepCommand::Merge() {
     }
   }
   if (duplicates)
-    std::fprintf(stderr, "brickyard sweep: %ld levels appear in more than one folder; the first folder's are kept\n",
+    std::fprintf(stderr,
+                 "brickyard sweep: %ld levels appear in more than one folder; the first folder's are kept\n",
                  duplicates);
   merged->seeds = seedsText;
   FileSystem& fs = FileSystem::Real();
   if (std::error_code ec = fs.CreateDirectories(options.out)) {
-    std::fprintf(stderr, "brickyard sweep: cannot create %s: %s\n", options.out.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "brickyard sweep: cannot create %s: %s\n", options.out.c_str(),
+                 ec.message().c_str());
     return 1;
   }
   std::string error;
@@ -291,7 +301,8 @@ bool SweepCommand::WriteResults(const std::vector<SweepRecord>& records, const S
   const SweepSummary summary = SweepSummary::Of(records, levelsPerSecond);
   const std::string text = summary.Text();
   if (!RecordFile::WriteAtomically(options.out + "/summary.txt", text, error) ||
-      !RecordFile::WriteAtomically(options.out + "/report.html", SweepReport::Html(records, summary, manifest), error)) {
+      !RecordFile::WriteAtomically(options.out + "/report.html",
+                                   SweepReport::Html(records, summary, manifest), error)) {
     std::fprintf(stderr, "brickyard sweep: %s\n", error.c_str());
     return false;
   }

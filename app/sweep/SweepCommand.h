@@ -27,7 +27,8 @@ class SweepCommand {
 
  private:
   /// Sorted levels.jsonl, summary.txt and report.html in --out; prints the summary.
-  bool WriteResults(const std::vector<SweepRecord>& records, const SweepManifest& manifest, double levelsPerSecond);
+  bool WriteResults(const std::vector<SweepRecord>& records, const SweepManifest& manifest,
+                    double levelsPerSecond);
   /// Records of one finished worker run (its level lines, and a crash record where it broke off).
   std::vector<SweepRecord> RecordsOf(std::uint64_t seed, const WorkerOutcome& outcome,
                                      const WorkerCommand& command) const;

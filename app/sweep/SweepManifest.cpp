@@ -11,16 +11,21 @@ SweepManifest SweepManifest::For(const SweepOptions& o) {
   m.maxSeconds = o.maxSeconds;
   m.scene = o.scene;
   m.seeds = std::to_string(o.firstSeed) + "-" + std::to_string(o.lastSeed);
-  if (o.shardCount > 1) m.seeds += " shard " + std::to_string(o.shardIndex) + "/" + std::to_string(o.shardCount);
+  if (o.shardCount > 1)
+    m.seeds += " shard " + std::to_string(o.shardIndex) + "/" + std::to_string(o.shardCount);
   m.jobs = o.jobs;
   return m;
 }
 
 bool SweepManifest::Compatible(const SweepManifest& o, std::string& why) const {
-  if (levels != o.levels) why = "levels per seed " + std::to_string(levels) + " against " + std::to_string(o.levels);
-  else if (maxSeconds != o.maxSeconds) why = "--max-seconds differs";
-  else if (scene != o.scene) why = "the scene differs (\"" + scene + "\" against \"" + o.scene + "\")";
-  else return true;
+  if (levels != o.levels)
+    why = "levels per seed " + std::to_string(levels) + " against " + std::to_string(o.levels);
+  else if (maxSeconds != o.maxSeconds)
+    why = "--max-seconds differs";
+  else if (scene != o.scene)
+    why = "the scene differs (\"" + scene + "\" against \"" + o.scene + "\")";
+  else
+    return true;
   return false;
 }
 
@@ -30,7 +35,8 @@ std::optional<SweepManifest> SweepManifest::Load(const std::string& dir, std::st
   if (ec == std::errc::no_such_file_or_directory) return std::nullopt;
   nlohmann::json j = ec ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) {
-    error = "cannot read " + dir + "/sweep.json" + (ec ? ": " + ec.message() : std::string(": not a JSON object"));
+    error = "cannot read " + dir + "/sweep.json" +
+            (ec ? ": " + ec.message() : std::string(": not a JSON object"));
     return std::nullopt;
   }
   SweepManifest m;
@@ -50,8 +56,8 @@ std::optional<SweepManifest> SweepManifest::Load(const std::string& dir, std::st
 }
 
 bool SweepManifest::Save(const std::string& dir, std::string& error) const {
-  nlohmann::json j = {{"levels", levels},           {"maxSeconds", maxSeconds}, {"scene", scene},
-                      {"seeds", seeds},             {"jobs", jobs},             {"wallSeconds", wallSeconds},
-                      {"levelsRun", levelsRun}};
+  nlohmann::json j = {
+      {"levels", levels}, {"maxSeconds", maxSeconds},   {"scene", scene},        {"seeds", seeds},
+      {"jobs", jobs},     {"wallSeconds", wallSeconds}, {"levelsRun", levelsRun}};
   return RecordFile::WriteAtomically(dir + "/sweep.json", j.dump(2) + "\n", error);
 }

@@ -59,15 +59,17 @@ std::optional<SweepOptions> SweepOptions::Parse(const std::vector<std::string>& 
       continue;
     }
     if (i + 1 >= args.size()) {
-      error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unexpected \"" + a + "\" (see brickyard sweep --help)";
+      error = a.rfind("--", 0) == 0 ? a + " needs a value"
+                                    : "unexpected \"" + a + "\" (see brickyard sweep --help)";
       return std::nullopt;
     }
     const std::string v = args[++i];
     if (a == "--seeds") {
       size_t dash = v.find('-');
       std::uint64_t first = 0, last = 0;
-      bool ok = dash == std::string::npos ? ParseUnsigned(v, first) && ParseUnsigned(v, last)
-                                          : ParseUnsigned(v.substr(0, dash), first) && ParseUnsigned(v.substr(dash + 1), last);
+      bool ok = dash == std::string::npos
+                    ? ParseUnsigned(v, first) && ParseUnsigned(v, last)
+                    : ParseUnsigned(v.substr(0, dash), first) && ParseUnsigned(v.substr(dash + 1), last);
       if (!ok || last < first || last - first >= kMaxSeedsPerSweep || last > kMaxSeed) {
         error = "--seeds needs A-B with 0 <= A <= B and at most " + std::to_string(kMaxSeedsPerSweep) +
                 " seeds, got \"" + v + "\"";
@@ -79,7 +81,8 @@ std::optional<SweepOptions> SweepOptions::Parse(const std::vector<std::string>& 
     } else if (a == "--levels" || a == "--jobs") {
       int n = 0;
       if (!ParsePositive(v, a == "--levels" ? 1000 : 4096, n)) {
-        error = a + " needs a positive integer (at most " + (a == "--levels" ? "1000" : "4096") + "), got \"" + v + "\"";
+        error = a + " needs a positive integer (at most " + (a == "--levels" ? "1000" : "4096") +
+                "), got \"" + v + "\"";
         return std::nullopt;
       }
       (a == "--levels" ? o.levels : o.jobs) = n;
@@ -140,5 +143,6 @@ std::vector<std::uint64_t> SweepOptions::Seeds() const {
 
 bool SweepOptions::Covers(std::uint64_t seed) const {
   return seed >= firstSeed && seed <= lastSeed &&
-         (seed - firstSeed) % static_cast<std::uint64_t>(shardCount) == static_cast<std::uint64_t>(shardIndex - 1);
+         (seed - firstSeed) % static_cast<std::uint64_t>(shardCount) ==
+             static_cast<std::uint64_t>(shardIndex - 1);
 }

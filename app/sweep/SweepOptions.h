@@ -8,13 +8,13 @@
 struct SweepOptions {
   std::uint64_t firstSeed = 0;  ///< --seeds A-B, both ends included
   std::uint64_t lastSeed = 0;
-  int levels = 1;               ///< levels per seed, one headless run each
-  int jobs = 0;                 ///< worker processes; 0: one per core
-  std::string scene;            ///< scene file instead of "Level1" (absolute once parsed)
-  double maxSeconds = 900;      ///< game-time bound per level before it counts as stalled [s]
-  int shardIndex = 1;           ///< --shard I/N: seeds A + (I-1), A + (I-1) + N, ...; 1 <= I <= N
+  int levels = 1;           ///< levels per seed, one headless run each
+  int jobs = 0;             ///< worker processes; 0: one per core
+  std::string scene;        ///< scene file instead of "Level1" (absolute once parsed)
+  double maxSeconds = 900;  ///< game-time bound per level before it counts as stalled [s]
+  int shardIndex = 1;       ///< --shard I/N: seeds A + (I-1), A + (I-1) + N, ...; 1 <= I <= N
   int shardCount = 1;
-  std::string out;              ///< result folder
+  std::string out;                 ///< result folder
   std::vector<std::string> merge;  ///< --merge DIR...: shard folders to join instead of running
   bool showHelp = false;
 

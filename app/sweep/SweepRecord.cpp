@@ -35,7 +35,8 @@ nlohmann::json ToJson(const SweepRecord& r) {
   j["roundEnds"] = r.roundEnds;
   j["roundDelivered"] = r.roundDelivered;
   nlohmann::json colours = nlohmann::json::array();
-  for (const std::string& c : r.colours) colours.push_back(c.empty() ? nlohmann::json(nullptr) : nlohmann::json(c));
+  for (const std::string& c : r.colours)
+    colours.push_back(c.empty() ? nlohmann::json(nullptr) : nlohmann::json(c));
   j["colours"] = colours;
   j["pickedUp"] = r.pickedUp;
   j["dropped"] = r.dropped;

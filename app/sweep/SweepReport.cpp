@@ -29,22 +29,34 @@ std::string ColourName(const std::string& hex) {
   const double R = r / 255.0, G = g / 255.0, B = b / 255.0;
   const double hi = std::max({R, G, B}), lo = std::min({R, G, B});
   if (hi - lo < 0.1) return hi > 0.8 ? "white" : hi < 0.2 ? "black" : "grey";
-  double hue = hi == R ? std::fmod((G - B) / (hi - lo), 6.0) : hi == G ? (B - R) / (hi - lo) + 2 : (R - G) / (hi - lo) + 4;
+  double hue = hi == R   ? std::fmod((G - B) / (hi - lo), 6.0)
+               : hi == G ? (B - R) / (hi - lo) + 2
+                         : (R - G) / (hi - lo) + 4;
   hue *= 60;
   if (hue < 0) hue += 360;
-  const char* name = hue < 15 ? "red" : hue < 40 ? "orange" : hue < 70 ? "yellow" : hue < 165 ? "green"
-                   : hue < 195 ? "cyan" : hue < 255 ? "blue" : hue < 290 ? "purple" : hue < 340 ? "pink" : "red";
+  const char* name = hue < 15    ? "red"
+                     : hue < 40  ? "orange"
+                     : hue < 70  ? "yellow"
+                     : hue < 165 ? "green"
+                     : hue < 195 ? "cyan"
+                     : hue < 255 ? "blue"
+                     : hue < 290 ? "purple"
+                     : hue < 340 ? "pink"
+                                 : "red";
   return name;
 }
 
-std::string Escaped(const std::string& text) { return SvgChart::Escape(text); }
+std::string Escaped(const std::string& text) {
+  return SvgChart::Escape(text);
+}
 
 /// The colour each slot had most often (the palette deals them per level).
 std::array<std::string, kSlots> SlotColours(const std::vector<const SweepRecord*>& levels) {
   std::array<std::map<std::string, int>, kSlots> seen;
   for (const SweepRecord* r : levels)
     for (int i = 0; i < kSlots; ++i)
-      if (!r->colours[static_cast<size_t>(i)].empty()) ++seen[static_cast<size_t>(i)][r->colours[static_cast<size_t>(i)]];
+      if (!r->colours[static_cast<size_t>(i)].empty())
+        ++seen[static_cast<size_t>(i)][r->colours[static_cast<size_t>(i)]];
   std::array<std::string, kSlots> out;
   for (int i = 0; i < kSlots; ++i) {
     out[static_cast<size_t>(i)] = kSlotFallback[i];
@@ -74,7 +86,8 @@ std::string TimeHistograms(const std::vector<const SweepRecord*>& levels) {
   std::string out;
   for (const auto& [landmark, seconds] : byLandmark) {
     std::vector<long> counts(static_cast<size_t>(std::lround(top / bin)) + 1, 0);
-    for (double s : seconds) ++counts[std::min(counts.size() - 1, static_cast<size_t>(std::max(0.0, s / bin)))];
+    for (double s : seconds)
+      ++counts[std::min(counts.size() - 1, static_cast<size_t>(std::max(0.0, s / bin)))];
     long most = *std::max_element(counts.begin(), counts.end());
     SvgChart chart(Format("Level time, landmark %d (%zu levels)", landmark, seconds.size()),
                    "level time from the first tap to the end screen [s]", "levels", 540, 300);
@@ -84,10 +97,12 @@ std::string TimeHistograms(const std::vector<const SweepRecord*>& levels) {
       if (!counts[i]) continue;
       const double x0 = static_cast<double>(i) * bin;
       chart.Bar(x0, x0 + bin * 0.95, 0, static_cast<double>(counts[i]), "#4a78c2",
-                Format("%s-%s s: %ld levels", SvgChart::Number(x0).c_str(), SvgChart::Number(x0 + bin).c_str(), counts[i]));
+                Format("%s-%s s: %ld levels", SvgChart::Number(x0).c_str(),
+                       SvgChart::Number(x0 + bin).c_str(), counts[i]));
     }
     const double median = SweepStats::Median(seconds), p95 = SweepStats::Percentile(seconds, 95);
-    chart.Note(Format("median %.1f s, 95th percentile %.1f s; bins of %s s", median, p95, SvgChart::Number(bin).c_str()));
+    chart.Note(Format("median %.1f s, 95th percentile %.1f s; bins of %s s", median, p95,
+                      SvgChart::Number(bin).c_str()));
     out += Figure(chart, Format("How long landmark %d's levels last.", landmark));
   }
   return out;
@@ -106,8 +121,8 @@ std::string WinRates(const SweepSummary& summary) {
     const double rate = l.levels ? 100.0 * static_cast<double>(l.wins) / static_cast<double>(l.levels) : 0;
     SweepStats::Interval ci = SweepStats::Wilson(l.wins, l.levels);
     const double x = static_cast<double>(i++);
-    const std::string hover = Format("landmark %d: %ld of %ld won, %.1f %% (95 %% interval %.1f-%.1f %%)", landmark,
-                                     l.wins, l.levels, rate, ci.low * 100, ci.high * 100);
+    const std::string hover = Format("landmark %d: %ld of %ld won, %.1f %% (95 %% interval %.1f-%.1f %%)",
+                                     landmark, l.wins, l.levels, rate, ci.low * 100, ci.high * 100);
     chart.Bar(x + 0.25, x + 0.75, 0, rate, "#4fa35f", hover);
     chart.ErrorBar(x + 0.5, ci.low * 100, ci.high * 100, hover);
   }
@@ -137,15 +152,18 @@ std::string DropoutOrder(const std::vector<const SweepRecord*>& levels) {
   std::sort(colours.begin(), colours.end());
   std::vector<std::string> names;
   const size_t outs = places ? places - 1 : 0;
-  for (size_t p = 0; p < outs; ++p) names.push_back(Format("out %zu%s", p + 1, p == 0 ? "st" : p == 1 ? "nd" : p == 2 ? "rd" : "th"));
+  for (size_t p = 0; p < outs; ++p)
+    names.push_back(Format("out %zu%s", p + 1, p == 0 ? "st" : p == 1 ? "nd" : p == 2 ? "rd" : "th"));
   names.push_back("left last (winner)");
-  SvgChart chart("Order in which colours drop out", "place in the drop-out order", "share of levels", 720, 340);
+  SvgChart chart("Order in which colours drop out", "place in the drop-out order", "share of levels", 720,
+                 340);
   chart.SetCategories(names);
   chart.SetYRange(0, 100);
   chart.SetYSuffix(" %");
   const double n = static_cast<double>(std::max<size_t>(1, levels.size()));
   const double width = 0.8 / static_cast<double>(colours.size());
-  for (size_t ci = 0; ci < colours.size(); ++ci) chart.LegendEntry(ColourName(colours[ci]) + " " + colours[ci], colours[ci]);
+  for (size_t ci = 0; ci < colours.size(); ++ci)
+    chart.LegendEntry(ColourName(colours[ci]) + " " + colours[ci], colours[ci]);
   for (size_t p = 0; p < names.size(); ++p) {
     const size_t key = p + 1 == names.size() ? 99 : p;
     for (size_t ci = 0; ci < colours.size(); ++ci) {
@@ -161,7 +179,8 @@ std::string DropoutOrder(const std::vector<const SweepRecord*>& levels) {
   return Figure(chart, "For every place of the drop-out order, how often each colour took it.");
 }
 
-std::string DeliveredPerRound(const std::vector<const SweepRecord*>& levels, const std::array<std::string, kSlots>& fills) {
+std::string DeliveredPerRound(const std::vector<const SweepRecord*>& levels,
+                              const std::array<std::string, kSlots>& fills) {
   size_t rounds = 0;
   for (const SweepRecord* r : levels) rounds = std::max(rounds, r->roundDelivered.size());
   if (!rounds) return "";
@@ -187,24 +206,29 @@ std::string DeliveredPerRound(const std::vector<const SweepRecord*>& levels, con
       if (count[round][s]) most = std::max(most, sum[round][s] / static_cast<double>(count[round][s]));
   std::vector<std::string> names;
   for (size_t round = 0; round < rounds; ++round) names.push_back(Format("round %zu", round + 1));
-  SvgChart chart("Bricks delivered per character and round", "round", "bricks delivered in the round (mean)", 720, 340);
+  SvgChart chart("Bricks delivered per character and round", "round", "bricks delivered in the round (mean)",
+                 720, 340);
   chart.SetCategories(names);
   chart.SetYRange(0, most);
-  for (int s = 0; s < kSlots; ++s) chart.LegendEntry(std::string(kSlotNames[s]) + " (" + ColourName(fills[static_cast<size_t>(s)]) + ")", fills[static_cast<size_t>(s)]);
+  for (int s = 0; s < kSlots; ++s)
+    chart.LegendEntry(std::string(kSlotNames[s]) + " (" + ColourName(fills[static_cast<size_t>(s)]) + ")",
+                      fills[static_cast<size_t>(s)]);
   for (size_t round = 0; round < rounds; ++round) {
     for (size_t s = 0; s < kSlots; ++s) {
       if (!count[round][s]) continue;
       const double mean = sum[round][s] / static_cast<double>(count[round][s]);
       const double x0 = static_cast<double>(round) + 0.1 + 0.2 * static_cast<double>(s);
       chart.Bar(x0, x0 + 0.18, 0, mean, fills[s],
-                Format("%s, round %zu: %.1f bricks on average over %ld levels", kSlotNames[s], round + 1, mean, count[round][s]));
+                Format("%s, round %zu: %.1f bricks on average over %ld levels", kSlotNames[s], round + 1,
+                       mean, count[round][s]));
     }
   }
   chart.Note("mean over the ended levels in which the character was still in the match at the round's start");
   return Figure(chart, "Bricks each character delivered within each round.");
 }
 
-std::string KnockDowns(const std::vector<const SweepRecord*>& levels, const std::array<std::string, kSlots>& fills) {
+std::string KnockDowns(const std::vector<const SweepRecord*>& levels,
+                       const std::array<std::string, kSlots>& fills) {
   if (levels.empty()) return "";
   std::map<int, long> perLevel;
   std::array<double, kSlots> bySlot{};
@@ -224,28 +248,37 @@ std::string KnockDowns(const std::vector<const SweepRecord*>& levels, const std:
   histogram.SetXRange(0, most + 1);
   histogram.SetYRange(0, static_cast<double>(tallest));
   for (const auto& [k, n] : perLevel)
-    histogram.Bar(k + 0.05, k + 0.95, 0, static_cast<double>(n), "#c94f4f", Format("%d knock-downs: %ld levels", k, n));
+    histogram.Bar(k + 0.05, k + 0.95, 0, static_cast<double>(n), "#c94f4f",
+                  Format("%d knock-downs: %ld levels", k, n));
   std::vector<double> totals;
-  for (const auto& [k, n] : perLevel) totals.insert(totals.end(), static_cast<size_t>(n), static_cast<double>(k));
-  histogram.Note(Format("median %.1f knock-downs per level; the bar at k counts levels with k", SweepStats::Median(totals)));
+  for (const auto& [k, n] : perLevel)
+    totals.insert(totals.end(), static_cast<size_t>(n), static_cast<double>(k));
+  histogram.Note(Format("median %.1f knock-downs per level; the bar at k counts levels with k",
+                        SweepStats::Median(totals)));
 
-  SvgChart bySlotChart("Knock-downs per level by character", "character", "times knocked down per level (mean)");
+  SvgChart bySlotChart("Knock-downs per level by character", "character",
+                       "times knocked down per level (mean)");
   bySlotChart.SetCategories({kSlotNames, kSlotNames + kSlots});
   double mean[kSlots];
   double highest = 0.1;
-  for (int s = 0; s < kSlots; ++s) highest = std::max(highest, mean[s] = bySlot[static_cast<size_t>(s)] / static_cast<double>(levels.size()));
+  for (int s = 0; s < kSlots; ++s)
+    highest =
+        std::max(highest, mean[s] = bySlot[static_cast<size_t>(s)] / static_cast<double>(levels.size()));
   bySlotChart.SetYRange(0, highest);
   for (int s = 0; s < kSlots; ++s)
-    bySlotChart.Bar(s + 0.25, s + 0.75, 0, mean[s], fills[static_cast<size_t>(s)], Format("%s: %.2f per level", kSlotNames[s], mean[s]));
+    bySlotChart.Bar(s + 0.25, s + 0.75, 0, mean[s], fills[static_cast<size_t>(s)],
+                    Format("%s: %.2f per level", kSlotNames[s], mean[s]));
   return Figure(histogram, "How often characters are knocked down in a level.") +
-         Figure(bySlotChart, "Who is knocked down: bumps by a character carrying more bricks, and obstacles.");
+         Figure(bySlotChart,
+                "Who is knocked down: bumps by a character carrying more bricks, and obstacles.");
 }
 
 std::string Problems(const std::vector<SweepRecord>& records) {
   std::string rows;
   for (const SweepRecord& r : records) {
     if (!r.stalled && !r.crashed) continue;
-    std::string detail = r.crashed ? Escaped(r.exitStatus) : Format("not ended after %.1f s of play", r.seconds);
+    std::string detail =
+        r.crashed ? Escaped(r.exitStatus) : Format("not ended after %.1f s of play", r.seconds);
     if (r.crashed && !r.stderrTail.empty()) {
       std::string tail;
       for (const std::string& line : r.stderrTail) tail += Escaped(line) + "\n";
@@ -256,8 +289,10 @@ std::string Problems(const std::vector<SweepRecord>& records) {
             "</code></td></tr>\n";
   }
   if (rows.empty()) return "<p>No level stalled and no worker crashed.</p>\n";
-  return "<table><tr><th>seed</th><th>level of the run</th><th>what</th><th>detail</th><th>command that replays "
-         "it</th></tr>\n" + rows + "</table>\n";
+  return "<table><tr><th>seed</th><th>level of the run</th><th>what</th><th>detail</th><th>command that "
+         "replays "
+         "it</th></tr>\n" +
+         rows + "</table>\n";
 }
 }  // namespace
 
@@ -268,16 +303,20 @@ std::string SweepReport::Html(const std::vector<SweepRecord>& records, const Swe
     if (r.ended && !r.crashed) ended.push_back(&r);
   const std::array<std::string, kSlots> fills = SlotColours(ended);
   std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Brickyard sweep</title>\n<style>"
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Brickyard "
+      "sweep</title>\n<style>"
       "body{font-family:'DejaVu Sans',sans-serif;max-width:1100px;margin:2em auto;padding:0 1em;color:#222}"
-      "figure{display:inline-block;margin:0 1em 1.5em 0;vertical-align:top}figcaption{font-size:0.9em;color:#555}"
-      "table{border-collapse:collapse;font-size:0.9em}td,th{border:1px solid #ccc;padding:4px 8px;text-align:left;"
-      "vertical-align:top}code{word-break:break-all}pre{background:#f6f6f6;padding:0.8em}</style></head><body>\n";
+      "figure{display:inline-block;margin:0 1em 1.5em "
+      "0;vertical-align:top}figcaption{font-size:0.9em;color:#555}"
+      "table{border-collapse:collapse;font-size:0.9em}td,th{border:1px solid #ccc;padding:4px "
+      "8px;text-align:left;"
+      "vertical-align:top}code{word-break:break-all}pre{background:#f6f6f6;padding:0.8em}</style></"
+      "head><body>\n";
   page += "<h1>Brickyard sweep</h1>\n";
   page += "<p>Seeds " + Escaped(manifest.seeds) + ", " + std::to_string(manifest.levels) +
           (manifest.levels == 1 ? " level" : " levels") + " per seed, scene " +
-          Escaped(manifest.scene.empty() ? std::string("Level1") : manifest.scene) + ", a level stalls after " +
-          Format("%g", manifest.maxSeconds) + " s of game time.</p>\n";
+          Escaped(manifest.scene.empty() ? std::string("Level1") : manifest.scene) +
+          ", a level stalls after " + Format("%g", manifest.maxSeconds) + " s of game time.</p>\n";
   page += "<pre>" + Escaped(summary.Text()) + "</pre>\n";
   page += "<h2>Level time per landmark</h2>\n" + TimeHistograms(ended);
   page += "<h2>Win rate per landmark</h2>\n" + WinRates(summary);

@@ -11,7 +11,9 @@ std::string Format(const char* format, auto... values) {
   std::snprintf(text, sizeof text, format, values...);
   return text;
 }
-double Percent(long part, long whole) { return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0; }
+double Percent(long part, long whole) {
+  return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
 }  // namespace
 
 SweepSummary SweepSummary::Of(const std::vector<SweepRecord>& records, double levelsPerSecond) {

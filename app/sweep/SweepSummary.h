@@ -8,11 +8,11 @@
 /// The counts of a sweep's records that summary.txt and the report's headline share.
 struct SweepSummary {
   struct Landmark {
-    long levels = 0;              ///< ended levels
+    long levels = 0;  ///< ended levels
     long wins = 0;
     std::vector<double> seconds;  ///< play time of every ended level [s]
   };
-  long levels = 0;    ///< every recorded level, stalled ones included
+  long levels = 0;  ///< every recorded level, stalled ones included
   long ended = 0;
   long wins = 0;
   long stalls = 0;

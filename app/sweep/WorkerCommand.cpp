@@ -1,7 +1,7 @@
 #include "app/sweep/WorkerCommand.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -13,9 +13,17 @@ std::string Number(double v) {
 }  // namespace
 
 std::vector<std::string> WorkerCommand::WorkerArgs(std::uint64_t seed, const std::string& dataDir) const {
-  std::vector<std::string> args = {"--headless", "--autoplay", "--sweep-record", "--levels", std::to_string(options.levels),
-                                   "--seed", std::to_string(seed), "--max-seconds", Number(options.maxSeconds),
-                                   "--data-dir", dataDir};
+  std::vector<std::string> args = {"--headless",
+                                   "--autoplay",
+                                   "--sweep-record",
+                                   "--levels",
+                                   std::to_string(options.levels),
+                                   "--seed",
+                                   std::to_string(seed),
+                                   "--max-seconds",
+                                   Number(options.maxSeconds),
+                                   "--data-dir",
+                                   dataDir};
   if (!options.scene.empty()) {
     args.push_back("--scene");
     args.push_back(options.scene);
@@ -24,8 +32,8 @@ std::vector<std::string> WorkerCommand::WorkerArgs(std::uint64_t seed, const std
 }
 
 std::string WorkerCommand::Reproduce(std::uint64_t seed, int place) const {
-  std::string cmd = ShellQuote(executable) + " --headless --autoplay --levels " + std::to_string(place) + " --seed " +
-                    std::to_string(seed) + " --max-seconds " + Number(options.maxSeconds) +
+  std::string cmd = ShellQuote(executable) + " --headless --autoplay --levels " + std::to_string(place) +
+                    " --seed " + std::to_string(seed) + " --max-seconds " + Number(options.maxSeconds) +
                     " --data-dir \"$(mktemp -d)\"";
   if (!options.scene.empty()) cmd += " --scene " + ShellQuote(options.scene);
   return cmd;
@@ -34,8 +42,8 @@ std::string WorkerCommand::Reproduce(std::uint64_t seed, int place) const {
 std::string WorkerCommand::ShellQuote(const std::string& word) {
   bool plain = !word.empty();
   for (char c : word)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-' || c == '+' ||
-          c == ',' || c == ':' || c == '='))
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' || c == '-' ||
+          c == '+' || c == ',' || c == ':' || c == '='))
       plain = false;
   if (plain) return word;
   std::string quoted = "'";

@@ -10,8 +10,7 @@
 class WorkerCommand {
  public:
   /// `executable`: the absolute path of this program, for the reproducing commands.
-  WorkerCommand(const SweepOptions& o, std::string program)
-      : options(o), executable(std::move(program)) {}
+  WorkerCommand(const SweepOptions& o, std::string program) : options(o), executable(std::move(program)) {}
 
   /// Arguments (after the program name) of the worker for `seed`, with its own data folder.
   std::vector<std::string> WorkerArgs(std::uint64_t seed, const std::string& dataDir) const;

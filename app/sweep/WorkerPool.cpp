@@ -1,16 +1,17 @@
 #include "app/sweep/WorkerPool.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <csignal>
-#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <deque>
 
 #include "app/sweep/InterruptSignal.h"
 
@@ -31,7 +32,9 @@ struct Running {
   bool killed = false;
 };
 
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double Since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 /// Starts the executable with `args`; the child's stdout and stderr go to two pipes.
 bool Spawn(const WorkerJob& job, Running& r) {

@@ -32,9 +32,9 @@ class WorkerPool {
   WorkerPool(int workers, double silence) : jobs(workers), silenceLimit(silence) {}
 
   struct Callbacks {
-    std::function<void(const WorkerJob&, const std::string&)> onLine;  ///< each stdout line as it comes
+    std::function<void(const WorkerJob&, const std::string&)> onLine;    ///< each stdout line as it comes
     std::function<void(const WorkerJob&, const WorkerOutcome&)> onDone;  ///< every started job, once
-    std::function<void()> onTick;                                      ///< a few times a second
+    std::function<void()> onTick;                                        ///< a few times a second
   };
   /// Runs every job (in order of the list); returns false if `stop` cut it short.
   bool Run(const std::vector<WorkerJob>& queue, const Callbacks& callbacks, const InterruptSignal& stop);

@@ -23,8 +23,12 @@
 #include "platform/physics/SphereCollider.h"
 
 namespace {
-Vector3 Flat(Vector3 v) { return {v.x, 0.0f, v.z}; }
-float FlatDistance(Vector3 a, Vector3 b) { return Flat(a - b).Magnitude(); }
+Vector3 Flat(Vector3 v) {
+  return {v.x, 0.0f, v.z};
+}
+float FlatDistance(Vector3 a, Vector3 b) {
+  return Flat(a - b).Magnitude();
+}
 // A brick on a carrier's stack or in a building has a parent; lying bricks sit at the root or
 // directly under the field.
 bool IsLying(const Brick& b) {
@@ -51,7 +55,8 @@ void Autopilot::Start() {
   // One stream per run and level: levels of one run differ, the same run replays.
   uint64_t s = seed != 0 ? static_cast<uint64_t>(seed) : GetEngine().runSeed;
   if (s == 0) s = 1;
-  const uint64_t level = LevelController::Instance ? static_cast<uint64_t>(LevelController::Instance->levelCount) : 0;
+  const uint64_t level =
+      LevelController::Instance ? static_cast<uint64_t>(LevelController::Instance->levelCount) : 0;
   random.InitState(s * 2654435761u + level * 40503u + 17u);
   deliverAt = random.Range(std::min(minLoad, maxLoad), std::max(minLoad, maxLoad) + 1);
   form = random.Value();
@@ -153,7 +158,8 @@ void Autopilot::Decide(PlayerInventory& inventory) {
       givenUp.push_back(chosen);
       chosen.Reset();
     } else {
-      const bool stillFree = IsLying(*b) && (b->CheckColor(inventory.Color()) || IsNeutral(*b)) && CanReach(*b);
+      const bool stillFree =
+          IsLying(*b) && (b->CheckColor(inventory.Color()) || IsNeutral(*b)) && CanReach(*b);
       if (stillFree) return;
     }
   }
@@ -189,7 +195,8 @@ bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out
   std::erase_if(givenUp, [](const Ref<Brick>& b) { return !b; });
   for (Brick* b : bricks) {
     if (b->isBuild || !IsLying(*b) || !CanReach(*b)) continue;
-    if (NearBlocker(b->transform->GetPosition(), obstacleMargin + 0.2f)) continue;  // too close to an obstacle to take safely
+    if (NearBlocker(b->transform->GetPosition(), obstacleMargin + 0.2f))
+      continue;  // too close to an obstacle to take safely
     const bool own = b->CheckColor(inventory.Color());
     if (!own && !IsNeutral(*b)) continue;
     float cost = FlatDistance(from, b->transform->GetPosition());
@@ -198,10 +205,12 @@ bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out
   }
   if (candidates.empty()) return false;
   // Stable: bricks at the same distance keep the scene's order, whichever standard library sorts them.
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
   // Mostly the nearest; now and then one of the next few, so runs differ and the pilot is beatable.
   size_t pick = 0;
-  if (random.Value() > skill * (0.4f + 0.6f * form)) pick = static_cast<size_t>(random.Range(0, static_cast<int>(std::min<size_t>(4, candidates.size()))));
+  if (random.Value() > skill * (0.4f + 0.6f * form))
+    pick = static_cast<size_t>(random.Range(0, static_cast<int>(std::min<size_t>(4, candidates.size()))));
   if (chosen.Get() != candidates[pick].brick) chosenFor = 0;
   chosen = candidates[pick].brick;
   out = candidates[pick].brick->transform->GetPosition();

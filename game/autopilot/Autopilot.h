@@ -20,19 +20,19 @@ class Autopilot : public Component {
   BY_COMPONENT("Autopilot")
 
  public:
-  int seed = 0;               ///< 0: the run's seed (or 1 without one)
-  int minLoad = 6;            ///< deliver from this many bricks ... [bricks]
-  int maxLoad = 12;           ///< ... and always at this many [bricks]
+  int seed = 0;                  ///< 0: the run's seed (or 1 without one)
+  int minLoad = 6;               ///< deliver from this many bricks ... [bricks]
+  int maxLoad = 12;              ///< ... and always at this many [bricks]
   float replanInterval = 0.25f;  ///< how often the path is asked again [s]
   float waypointReach = 0.6f;    ///< a path corner counts as reached this close [units]
   float dodgeRadius = 2.5f;      ///< heavier opponents closer than this push the heading away [units]
   // How well it plays varies from level to level, as a person's play does: every level draws a
   // form in [0, 1] that sets the stick deflection, how often the nearest brick is chosen and how
   // often the pilot is distracted (stands or strays for a moment).
-  float skill = 0.9f;         ///< chance at best form to take the nearest brick [0, 1]
-  float paceMin = 0.4f;       ///< stick deflection at worst form ...
-  float paceMax = 1.0f;       ///< ... and at best form
-  float distraction = 0.45f;  ///< chance per second of a distracted spell at worst form [0, 1]
+  float skill = 0.9f;           ///< chance at best form to take the nearest brick [0, 1]
+  float paceMin = 0.4f;         ///< stick deflection at worst form ...
+  float paceMax = 1.0f;         ///< ... and at best form
+  float distraction = 0.45f;    ///< chance per second of a distracted spell at worst form [0, 1]
   float obstacleMargin = 0.6f;  ///< extra room kept round obstacles beyond touching distance [units]
   float giveUpTime = 8.0f;      ///< a chosen brick not taken in this long is left for good [s]
 
@@ -80,10 +80,10 @@ class Autopilot : public Component {
   int deliverAt = 8;
   float pace = 1.0f;
   float form = 1.0f;
-  float distractedTime = 0;  // [s] left of a distracted spell
-  float distractedCheck = 0; // [s] until the next chance of one
-  Ref<Brick> chosen;     // the brick being walked to
-  float chosenFor = 0;   // [s] spent walking to it
+  float distractedTime = 0;         // [s] left of a distracted spell
+  float distractedCheck = 0;        // [s] until the next chance of one
+  Ref<Brick> chosen;                // the brick being walked to
+  float chosenFor = 0;              // [s] spent walking to it
   std::vector<Ref<Brick>> givenUp;  // chosen once and never reached
   std::vector<Blocker> blockers;
   std::vector<EnemyController*> opponents;  // reused every frame by Heading
@@ -91,9 +91,9 @@ class Autopilot : public Component {
     Brick* brick;
     float cost;
   };
-  std::vector<Brick*> bricks;           // reused by PickBrick
-  std::vector<Candidate> candidates;    // reused by PickBrick
-  float blockerTimer = 0;  // [s] until the obstacles are looked up again
-  Vector3 detour;        // random heading while unsticking
-  float detourTime = 0;  // [s]
+  std::vector<Brick*> bricks;         // reused by PickBrick
+  std::vector<Candidate> candidates;  // reused by PickBrick
+  float blockerTimer = 0;             // [s] until the obstacles are looked up again
+  Vector3 detour;                     // random heading while unsticking
+  float detourTime = 0;               // [s]
 };

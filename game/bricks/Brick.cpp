@@ -148,7 +148,9 @@ float Brick::SqrSpeed() const {
   return body ? body->SqrSpeed() : 0.0f;
 }
 
-void Brick::OnTriggerEnter(Collider& other) { TriggerContact(*other.gameObject); }
+void Brick::OnTriggerEnter(Collider& other) {
+  TriggerContact(*other.gameObject);
+}
 
 void Brick::OnCollisionEnter(const Collision& collision) {
   if (collision.gameObject) CollisionContact(*collision.gameObject);

@@ -24,10 +24,10 @@ class Brick : public Component {
  public:
   /// Raised when a character takes the brick; listeners are attached in code only.
   EventSlot<Brick*, PlayerInventory*> OnPickUp;
-  ::Color _color;                              ///< logical colour
+  ::Color _color;                                  ///< logical colour
   std::vector<Ref<TrailRenderer>> trailRenderers;  ///< start colour follows _color
-  Ref<MeshRenderer> brickRenderer;             ///< looked up on the object by Init when unset
-  bool isBuild = false;                        ///< inert: Init does nothing, contacts are ignored
+  Ref<MeshRenderer> brickRenderer;                 ///< looked up on the object by Init when unset
+  bool isBuild = false;                            ///< inert: Init does nothing, contacts are ignored
 
   ::Color Color() const { return _color; }
 
@@ -61,10 +61,10 @@ class Brick : public Component {
   void TriggerContact(GameObject& other);
   void CollisionContact(GameObject& other);
 
-  static constexpr float kSettleDelay = 0.5f;       ///< before the first speed check [s]
-  static constexpr float kSettleSqrSpeed = 0.1f;    ///< at most this counts as settled [units^2/s^2]
-  static constexpr float kSupportDepth = 0.5f;      ///< support probe below the centre [units]
-  static constexpr float kSupportRadius = 0.15f;    ///< support probe radius [units]
+  static constexpr float kSettleDelay = 0.5f;     ///< before the first speed check [s]
+  static constexpr float kSettleSqrSpeed = 0.1f;  ///< at most this counts as settled [units^2/s^2]
+  static constexpr float kSupportDepth = 0.5f;    ///< support probe below the centre [units]
+  static constexpr float kSupportRadius = 0.15f;  ///< support probe radius [units]
 
   static void Describe(TypeBuilder<Brick>& t) {
     t.Field("_color", &Brick::_color)

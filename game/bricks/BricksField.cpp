@@ -99,7 +99,8 @@ std::shared_ptr<Material> BricksField::GetMaterial() {
   for (ColorBrick& c : colorBricks)
     if (c.countColor > 0) candidates.push_back(&c);
   if (candidates.empty()) return nullptr;
-  ColorBrick* chosen = candidates[static_cast<size_t>(GetEngine().random.Range(0, static_cast<int>(candidates.size())))];
+  ColorBrick* chosen =
+      candidates[static_cast<size_t>(GetEngine().random.Range(0, static_cast<int>(candidates.size())))];
   chosen->countColor -= 1;
   return chosen->material;
 }
@@ -147,8 +148,9 @@ void BricksField::Respawn(::Color col, int count) {
     }
   if (!entry) return;
   // Saturating: a quota cannot wrap around however much is delivered.
-  entry->countColor = count > std::numeric_limits<int>::max() - entry->countColor ? std::numeric_limits<int>::max()
-                                                                                  : entry->countColor + count;
+  entry->countColor = count > std::numeric_limits<int>::max() - entry->countColor
+                          ? std::numeric_limits<int>::max()
+                          : entry->countColor + count;
   if (entry->countColor < 1) return;
   // The loop compares the placed count with the shrinking quota, so of N owed it places
   // ceil(N / 2) and leaves the rest owed for later deliveries of this colour.

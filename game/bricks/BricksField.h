@@ -20,7 +20,9 @@ struct ItemBrick {
   Ref<Brick> brick;  ///< brick lying on the cell; null (or destroyed) when empty
   Vector3 pos;       ///< cell position in the field's local space, fixed at lay-out
 
-  static void Describe(TypeBuilder<ItemBrick>& t) { t.Field("brick", &ItemBrick::brick).Field("pos", &ItemBrick::pos); }
+  static void Describe(TypeBuilder<ItemBrick>& t) {
+    t.Field("brick", &ItemBrick::brick).Field("pos", &ItemBrick::pos);
+  }
 };
 
 /// Quota of one field colour.
@@ -42,11 +44,11 @@ class BricksField : public Component {
   static inline InstanceSlot<BricksField> Instance;
 
   std::shared_ptr<ColorsInformation> _colorsInformation;  ///< first four materials = field colours
-  Vector2 _size;                             ///< extent along local x and z [units]; made even by Init
-  std::shared_ptr<Template> _brickPrefab;    ///< template of every field brick
-  std::vector<ItemBrick> itemBricks;         ///< cells in lay-out order
-  std::vector<ColorBrick> colorBricks;       ///< quotas in palette order
-  std::vector<ItemBrick*> emptyCells;        ///< Respawn's list of free cells, kept for its storage
+  Vector2 _size;                           ///< extent along local x and z [units]; made even by Init
+  std::shared_ptr<Template> _brickPrefab;  ///< template of every field brick
+  std::vector<ItemBrick> itemBricks;       ///< cells in lay-out order
+  std::vector<ColorBrick> colorBricks;     ///< quotas in palette order
+  std::vector<ItemBrick*> emptyCells;      ///< Respawn's list of free cells, kept for its storage
 
   /// Registers the instance and lays the field out.
   void Awake() override;

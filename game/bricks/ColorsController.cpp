@@ -9,7 +9,9 @@
 #include "platform/core/Random.h"
 
 namespace {
-Color ColorOf(const std::shared_ptr<Material>& m) { return m ? m->color : Color(); }
+Color ColorOf(const std::shared_ptr<Material>& m) {
+  return m ? m->color : Color();
+}
 
 uint64_t MillisecondTicks() {
   using namespace std::chrono;

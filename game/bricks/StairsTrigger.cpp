@@ -8,4 +8,6 @@ void StairsTrigger::Enter(GameObject& other) {
   if (PlayerInventory* character = other.GetComponent<PlayerInventory>()) OnPlayerEnter.Raise(character);
 }
 
-void StairsTrigger::OnTriggerEnter(Collider& other) { Enter(*other.gameObject); }
+void StairsTrigger::OnTriggerEnter(Collider& other) {
+  Enter(*other.gameObject);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/GameLayers.h"
 #include "game/bricks/Brick.h"
 #include "game/bricks/BricksField.h"
 #include "game/bricks/PlayerInventory.h"
@@ -9,7 +10,6 @@
 #include "game/match/MatchEvents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "game/GameLayers.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr float kExplosionForce = 500.0f;   ///< push on every demolished block
-constexpr float kExplosionRadius = 50.0f;   ///< [units]
-constexpr float kDropDownWait = 0.5f;       ///< after dropping the bricks where they are [s]
-constexpr float kAutoBuildDepth = 5.0f;     ///< auto-built bricks rise from this far below [units]
-constexpr float kDropPointLift = 1.0f;      ///< thrown bricks end this far above the drop point [units]
+constexpr float kExplosionForce = 500.0f;  ///< push on every demolished block
+constexpr float kExplosionRadius = 50.0f;  ///< [units]
+constexpr float kDropDownWait = 0.5f;      ///< after dropping the bricks where they are [s]
+constexpr float kAutoBuildDepth = 5.0f;    ///< auto-built bricks rise from this far below [units]
+constexpr float kDropPointLift = 1.0f;     ///< thrown bricks end this far above the drop point [units]
 
 void SetKinematic(GameObject* o) {
   if (RigidBody* body = o->GetComponent<RigidBody>()) body->isKinematic = true;
@@ -33,7 +33,9 @@ void MakeLoose(GameObject* o) {
   for (Collider* c : o->GetComponents<Collider>()) c->isTrigger = false;
 }
 
-Vector3 SlotEuler(const BuildBlock& slot) { return {slot.rot.x, slot.rot.y - 90.0f, slot.rot.z}; }
+Vector3 SlotEuler(const BuildBlock& slot) {
+  return {slot.rot.x, slot.rot.y - 90.0f, slot.rot.z};
+}
 
 }  // namespace
 
@@ -53,14 +55,17 @@ void Build::Describe(TypeBuilder<Build>& t) {
       .Method("Destructible", &Build::Destructible);
 }
 
-bool Build::CheckColor(Color color) const { return color == _color; }
+bool Build::CheckColor(Color color) const {
+  return color == _color;
+}
 
 void Build::OnTriggerEnter(Collider& other) {
   PlayerInventory* inventory = other.gameObject->GetComponent<PlayerInventory>();
   if (!inventory || !(inventory->Color() == _color)) return;
   bricks = inventory->GetBrick();
   StartCoroutine(Builder(inventory));
-  if (BricksField::Instance) BricksField::Instance->Respawn(inventory->Color(), static_cast<int>(bricks.size()));
+  if (BricksField::Instance)
+    BricksField::Instance->Respawn(inventory->Color(), static_cast<int>(bricks.size()));
 }
 
 Coroutine Build::Builder(PlayerInventory* playerInventory) {
@@ -116,12 +121,14 @@ Coroutine Build::Builder(PlayerInventory* playerInventory) {
       if (PlayerInventory* inv = inventory.Get())
         MatchEvents::Raise(engine, MatchEvent::Kind::Delivery, inv->gameObject);
     const float t = static_cast<float>(k) * kFlightSpacing;
-    if (isVisibleMeshesMod) StartCoroutine(VisibleMesh(t, Ref<GameObject>(brick->gameObject), indexBrick, nullptr));
+    if (isVisibleMeshesMod)
+      StartCoroutine(VisibleMesh(t, Ref<GameObject>(brick->gameObject), indexBrick, nullptr));
     const BuildBlock& slot = buildBlocks[static_cast<size_t>(indexBrick)];
     Ref<GameObject> flying(brick->gameObject);
     engine.tweens.MoveLocal(brick->transform, slot.pos, kFlightTime, {.delay = t, .onComplete = [flying] {
-                                                                           if (GameObject* o = flying.Get()) SetKinematic(o);
-                                                                         }});
+                                                                        if (GameObject* o = flying.Get())
+                                                                          SetKinematic(o);
+                                                                      }});
     engine.tweens.LocalRotate(brick->transform, SlotEuler(slot), kFlightTime, {.delay = t});
     ++indexBrick;
     ++k;
@@ -155,9 +162,8 @@ Coroutine Build::VisibleMesh(float delay, Ref<GameObject> gm, int slot, std::sha
     // physics step of the shrink and, in the last frames, be too small for the physics to accept.
     for (Collider* c : delivered->GetComponents<Collider>()) c->SetEnabled(false);
     Ref<GameObject> shrinking(delivered);
-    engine.tweens.Scale(delivered->transform, Vector3::Zero(), kShrinkTime, {.onComplete = [shrinking, &engine] {
-                                                                               engine.Destroy(shrinking.Get());
-                                                                             }});
+    engine.tweens.Scale(delivered->transform, Vector3::Zero(), kShrinkTime,
+                        {.onComplete = [shrinking, &engine] { engine.Destroy(shrinking.Get()); }});
   }
 }
 
@@ -165,7 +171,8 @@ void Build::AutoBuild(int count, PlayerInventory* playerInventory) {
   if (count <= 0 || !playerInventory) return;
   Engine& engine = GetEngine();
   std::shared_ptr<Material> mat = playerInventory->GetMaterial();
-  std::shared_ptr<Template> brickTemplate = BricksField::Instance ? BricksField::Instance->_brickPrefab : nullptr;
+  std::shared_ptr<Template> brickTemplate =
+      BricksField::Instance ? BricksField::Instance->_brickPrefab : nullptr;
   int k = 0;
   while (indexBrick < SlotCount() && k < count) {
     const float t = static_cast<float>(k) * kFlightSpacing;
@@ -178,7 +185,8 @@ void Build::AutoBuild(int count, PlayerInventory* playerInventory) {
       const BuildBlock& slot = buildBlocks[static_cast<size_t>(indexBrick)];
       Ref<GameObject> rising(o);
       engine.tweens.MoveLocal(o->transform, slot.pos, kFlightTime, {.delay = t, .onComplete = [rising] {
-                                                                      if (GameObject* r = rising.Get()) SetKinematic(r);
+                                                                      if (GameObject* r = rising.Get())
+                                                                        SetKinematic(r);
                                                                     }});
       engine.tweens.LocalRotate(o->transform, SlotEuler(slot), kFlightTime, {.delay = t});
       blocks.emplace_back(o);
@@ -195,7 +203,8 @@ void Build::Destructible() {
   for (auto& ref : blocks) {
     GameObject* o = ref.Get();
     if (!o) continue;
-    if (RigidBody* body = o->GetComponent<RigidBody>()) body->AddExplosionForce(kExplosionForce, centre, kExplosionRadius);
+    if (RigidBody* body = o->GetComponent<RigidBody>())
+      body->AddExplosionForce(kExplosionForce, centre, kExplosionRadius);
     if (Brick* brick = o->GetComponent<Brick>()) StartCoroutine(brick->DisablePhysics());
   }
   MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Demolition);
@@ -209,11 +218,13 @@ void Build::Fill() {
     if (t.gameObject->ActiveInHierarchy()) all.push_back(&t);
   });
   // Lowest first; blocks at one height keep their hierarchy order.
-  std::stable_sort(all.begin(), all.end(),
-                   [](const Transform* a, const Transform* b) { return a->GetPosition().y < b->GetPosition().y; });
+  std::stable_sort(all.begin(), all.end(), [](const Transform* a, const Transform* b) {
+    return a->GetPosition().y < b->GetPosition().y;
+  });
   for (Transform* t : all) {
     if (t == transform) continue;
     t->gameObject->SetActive(false);
-    buildBlocks.push_back(BuildBlock{t->GetLocalPosition(), t->GetLocalEulerAngles(), Ref<GameObject>(t->gameObject)});
+    buildBlocks.push_back(
+        BuildBlock{t->GetLocalPosition(), t->GetLocalEulerAngles(), Ref<GameObject>(t->gameObject)});
   }
 }

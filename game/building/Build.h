@@ -36,7 +36,9 @@ class Build : public Component {
 
   /// Tops the building up by up to `count` blocks in the character's material, without credit.
   void AutoBuild(int count, PlayerInventory* playerInventory);
-  void AutoBuild(int count, const Ref<PlayerInventory>& playerInventory) { AutoBuild(count, playerInventory.Get()); }
+  void AutoBuild(int count, const Ref<PlayerInventory>& playerInventory) {
+    AutoBuild(count, playerInventory.Get());
+  }
   /// Blows the blocks in `blocks` apart and spawns the explosion effect.
   void Destructible();
   /// True when `color` equals the owner's colour.
@@ -55,8 +57,8 @@ class Build : public Component {
 
   static void Describe(TypeBuilder<Build>& t);
 
-  static constexpr float kFlightTime = 0.5f;   ///< brick flight into a slot [s]
+  static constexpr float kFlightTime = 0.5f;     ///< brick flight into a slot [s]
   static constexpr float kFlightSpacing = 0.1f;  ///< between two flights [s]
-  static constexpr float kThrowTime = 0.1f;    ///< throw to the drop point [s]
-  static constexpr float kShrinkTime = 0.25f;  ///< delivered brick shrinking in visible-mesh mode [s]
+  static constexpr float kThrowTime = 0.1f;      ///< throw to the drop point [s]
+  static constexpr float kShrinkTime = 0.25f;    ///< delivered brick shrinking in visible-mesh mode [s]
 };

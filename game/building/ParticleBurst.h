@@ -11,13 +11,15 @@ class ParticleBurst : public Component {
   BY_COMPONENT("ParticleBurst")
 
  public:
-  std::string kind = "sparks";  ///< "sparks", "debris", "confetti" or "puff"
-  int count = 24;               ///< particles in the burst
+  std::string kind = "sparks";   ///< "sparks", "debris", "confetti" or "puff"
+  int count = 24;                ///< particles in the burst
   Color color = Color::White();  ///< tint (debris, puffs)
-  float lifetime = 1.5f;        ///< how long the particles live [s]
+  float lifetime = 1.5f;         ///< how long the particles live [s]
 
   static void Describe(TypeBuilder<ParticleBurst>& t) {
-    t.Field("kind", &ParticleBurst::kind).Field("count", &ParticleBurst::count)
-        .Field("color", &ParticleBurst::color).Field("lifetime", &ParticleBurst::lifetime);
+    t.Field("kind", &ParticleBurst::kind)
+        .Field("count", &ParticleBurst::count)
+        .Field("color", &ParticleBurst::color)
+        .Field("lifetime", &ParticleBurst::lifetime);
   }
 };

@@ -33,9 +33,12 @@ void SlicerPlanted::Update() {
       slices.emplace_back(slice);
     }
   };
-  row(isX, countSliceX, [&](float i) { return p + Vector3(offsetX * i, 0, 0); }, Vector3(90, -90, 0));
-  row(isY, countSliceY, [&](float i) { return p + Vector3(3, offsetY * i, 0); }, Vector3(0, 0, 0));
-  row(isZ, countSliceZ, [&](float i) { return p + Vector3(3, 0, offsetZ * i - 3); }, Vector3(90, 0, 0));
+  row(
+      isX, countSliceX, [&](float i) { return p + Vector3(offsetX * i, 0, 0); }, Vector3(90, -90, 0));
+  row(
+      isY, countSliceY, [&](float i) { return p + Vector3(3, offsetY * i, 0); }, Vector3(0, 0, 0));
+  row(
+      isZ, countSliceZ, [&](float i) { return p + Vector3(3, 0, offsetZ * i - 3); }, Vector3(90, 0, 0));
 }
 
 void SlicerPlanted::Clear() {

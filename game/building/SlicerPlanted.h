@@ -23,7 +23,7 @@ class SlicerPlanted : public Component {
   float offsetY = 0;  ///< [units]
   bool isZ = false;
   int countSliceZ = 0;
-  float offsetZ = 0;  ///< [units]
+  float offsetZ = 0;                    ///< [units]
   std::vector<Ref<GameObject>> slices;  ///< created slices, in creation order
 
   /// The layout step.

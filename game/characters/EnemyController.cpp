@@ -72,6 +72,7 @@ void EnemyController::Lose() {
   MarkOut();
   MatchEvents::Raise(GetEngine(), MatchEvent::Kind::Lose, gameObject);
   if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->Lose();
-  if (Camera* cam = Camera::Main(GetEngine())) transform->LookAt(cam->transform->GetPosition(), Vector3::Up());
+  if (Camera* cam = Camera::Main(GetEngine()))
+    transform->LookAt(cam->transform->GetPosition(), Vector3::Up());
   GetEngine().Destroy(gameObject, kRemoveDelay);
 }

@@ -16,7 +16,7 @@ class EnemyController : public CharacterState {
  public:
   Ref<NavMeshAgent> m_Agent;  ///< looked up before the first frame
   Vector3 target;             ///< current goal, world
-  bool isWait = false;  ///< finished the round, waits for the next
+  bool isWait = false;        ///< finished the round, waits for the next
 
   /// Draws the coin toss in [0, 1]; empty: the engine's shared generator. Tests inject draws here.
   std::function<float()> randomValue;
@@ -36,7 +36,7 @@ class EnemyController : public CharacterState {
   static constexpr float kGoalDistance = 3.0f;   ///< choose again below this path distance [units]
   static constexpr float kCoinThreshold = 0.5f;  ///< build site when the draw is strictly greater
   static constexpr int kBricksToDeliver = 2;
-  static constexpr float kRemoveDelay = 3.0f;    ///< after losing [s]
+  static constexpr float kRemoveDelay = 3.0f;  ///< after losing [s]
 
   static void Describe(TypeBuilder<EnemyController>& t);
 

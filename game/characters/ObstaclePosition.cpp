@@ -3,4 +3,6 @@
 #include "game/bricks/BricksField.h"
 #include "platform/core/Transform.h"
 
-void ObstaclePosition::Start() { transform->SetPosition(BricksField::Instance->GetPoint(Color{1, 1, 1, 1})); }
+void ObstaclePosition::Start() {
+  transform->SetPosition(BricksField::Instance->GetPoint(Color{1, 1, 1, 1}));
+}

@@ -32,7 +32,9 @@ void PlayerController::Start() {
   Joystick::Of(GetEngine());
 }
 
-void PlayerController::Init() { LookUpMover(); }
+void PlayerController::Init() {
+  LookUpMover();
+}
 
 void PlayerController::FixedUpdate() {
   if (!UIManager::Instance->isStart || isFail || isLose || isWin) return;
@@ -74,7 +76,9 @@ void PlayerController::Lose() {
   if (PlayerInventory* inventory = GetComponent<PlayerInventory>()) inventory->Lose();
 }
 
-void PlayerController::LookUpMover() { _controller = GetComponent<CharacterMover>(); }
+void PlayerController::LookUpMover() {
+  _controller = GetComponent<CharacterMover>();
+}
 
 void PlayerController::MoveBy(Vector3 motion) {
   if (CharacterMover* mover = _controller.Get()) mover->Move(motion);

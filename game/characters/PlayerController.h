@@ -1,6 +1,6 @@
 #pragma once
-#include "game/state/CharacterState.h"
 #include "game/GameLayers.h"
+#include "game/state/CharacterState.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Vector3.h"
 
@@ -13,13 +13,13 @@ class PlayerController : public CharacterState {
   BY_COMPONENT("PlayerController")
 
  public:
-  float _gravityMultyplier = -9.81f;  ///< gravity along world up [units/s^2]
-  float _speed = 6.0f;                ///< run speed at full deflection of one axis [units/s]
-  Ref<Transform> _groundCheck;        ///< centre of the ground probe, at the feet
-  float _groundDistance = 0.4f;       ///< ground probe radius [units]
+  float _gravityMultyplier = -9.81f;          ///< gravity along world up [units/s^2]
+  float _speed = 6.0f;                        ///< run speed at full deflection of one axis [units/s]
+  Ref<Transform> _groundCheck;                ///< centre of the ground probe, at the feet
+  float _groundDistance = 0.4f;               ///< ground probe radius [units]
   int _groundMask = 1 << GameLayers::Ground;  ///< layers that count as ground (bit mask)
-  Ref<CharacterMover> _controller;    ///< looked up before the first frame
-  Vector3 _gravityVelocity;           ///< accumulated fall velocity (applied per step as is)
+  Ref<CharacterMover> _controller;            ///< looked up before the first frame
+  Vector3 _gravityVelocity;                   ///< accumulated fall velocity (applied per step as is)
 
   void Start() override;
   void FixedUpdate() override;

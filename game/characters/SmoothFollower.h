@@ -10,10 +10,10 @@ class SmoothFollower : public Component {
 
  public:
   static constexpr float kReferenceFrame = 1.0f / 60.0f;  ///< the frame `_smoothDelta` is set for [s]
-  float _smoothDelta = 0.05f;  ///< [units per 1/60 s]
+  float _smoothDelta = 0.05f;                             ///< [units per 1/60 s]
   Ref<Transform> _target;
-  Vector3 _offset;             ///< follower minus target, measured before the first frame
-  Vector3 _targetPosition;     ///< where the follower wants to be this frame
+  Vector3 _offset;          ///< follower minus target, measured before the first frame
+  Vector3 _targetPosition;  ///< where the follower wants to be this frame
 
   void Start() override;
   void LateUpdate() override;

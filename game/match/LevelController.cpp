@@ -13,7 +13,9 @@
 #include "platform/core/Mathf.h"
 
 namespace {
-Color ColorOf(const PlayerInventory* p) { return p->Color(); }
+Color ColorOf(const PlayerInventory* p) {
+  return p->Color();
+}
 }  // namespace
 
 void LevelController::Describe(TypeBuilder<LevelController>& t) {
@@ -43,8 +45,8 @@ void LevelController::Start() {
   countEndPlayer = 1;
   // The analytics manager is a service that outlives scenes; a scene loaded without one reports nothing.
   if (AnalyticsManager* analytics = AnalyticsManager::Instance.Get())
-    analytics->SendLevelStart(indexBuild, "level " + std::to_string(indexBuild), levelCount, "easy", 0, false, "normal",
-                              "classic", "");
+    analytics->SendLevelStart(indexBuild, "level " + std::to_string(indexBuild), levelCount, "easy", 0, false,
+                              "normal", "classic", "");
 }
 
 void LevelController::SpawnBuild() {
@@ -67,11 +69,14 @@ void LevelController::SpawnBuild() {
 
 Vector3 LevelController::GetPosBuild(Color c) const {
   for (const Platform& p : platforms)
-    if (p.materialPlayer && p.materialPlayer->color == c && p.spawnPoint) return p.spawnPoint->transform->GetPosition();
+    if (p.materialPlayer && p.materialPlayer->color == c && p.spawnPoint)
+      return p.spawnPoint->transform->GetPosition();
   return Vector3::Zero();
 }
 
-void LevelController::SaveIndexBuild() { Data_LoaderController::SetInt("indexBuild", indexBuild); }
+void LevelController::SaveIndexBuild() {
+  Data_LoaderController::SetInt("indexBuild", indexBuild);
+}
 
 PlayerInventory* LevelController::ChooseLoser() const {
   PlayerInventory* loser = nullptr;
@@ -116,16 +121,22 @@ void LevelController::NextRound(bool isFirstPlayer, int idPlayer) {
       Ref<PlayerInventory> last = players[0];
       Ref<LevelController> controller(this);
       auto& tw = GetEngine().tweens;
-      tw.DelayedCall(0.25f, [controller, last] {
-        if (!controller || !last) return;
-        for (const auto& br : controller->builds)
-          if (Build* b = br.Get(); b && b->_color == ColorOf(last.Get()))
-            if (auto* show = b->gameObject->GetComponent<AnimationObject>()) show->ActivateAnimation();
-      }, true, this);
-      tw.DelayedCall(0.25f, [last] {
-        if (!last) return;
-        if (auto* state = last->gameObject->GetComponent<CharacterState>()) state->Win();
-      }, true, this);
+      tw.DelayedCall(
+          0.25f,
+          [controller, last] {
+            if (!controller || !last) return;
+            for (const auto& br : controller->builds)
+              if (Build* b = br.Get(); b && b->_color == ColorOf(last.Get()))
+                if (auto* show = b->gameObject->GetComponent<AnimationObject>()) show->ActivateAnimation();
+          },
+          true, this);
+      tw.DelayedCall(
+          0.25f,
+          [last] {
+            if (!last) return;
+            if (auto* state = last->gameObject->GetComponent<CharacterState>()) state->Win();
+          },
+          true, this);
     } else if (playerDropped && players.size() >= 2) {
       // The player is out with two or more opponents left: no round can end any more, so the
       // level is lost now (once); the opponents play on behind the lose screen.
@@ -156,10 +167,14 @@ void LevelController::SendLevelFinish(const char* resultText, int progress) {
   result = resultText;
   int seconds = Mathf::TruncToInt(GetEngine().time.time - static_cast<double>(time));
   if (AnalyticsManager* analytics = AnalyticsManager::Instance.Get())
-    analytics->SendLevelFinish(indexBuild, "level " + std::to_string(indexBuild), levelCount, "easy", 0, false, "normal",
-                               "classic", resultText, seconds, progress, 0, "");
+    analytics->SendLevelFinish(indexBuild, "level " + std::to_string(indexBuild), levelCount, "easy", 0,
+                               false, "normal", "classic", resultText, seconds, progress, 0, "");
 }
 
-void LevelController::Win() { SendLevelFinish("win", 100); }
+void LevelController::Win() {
+  SendLevelFinish("win", 100);
+}
 
-void LevelController::Lose() { SendLevelFinish("lose", 0); }
+void LevelController::Lose() {
+  SendLevelFinish("lose", 0);
+}

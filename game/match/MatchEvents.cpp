@@ -19,4 +19,6 @@ void MatchEvents::Raise(Engine& engine, MatchEvent::Kind kind, GameObject* chara
   events->pending.push_back({kind, Ref<GameObject>(character)});
 }
 
-std::vector<MatchEvent> MatchEvents::Take() { return std::exchange(pending, {}); }
+std::vector<MatchEvent> MatchEvents::Take() {
+  return std::exchange(pending, {});
+}

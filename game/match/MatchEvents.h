@@ -11,12 +11,12 @@ class GameObject;
 /// Something that happened in the match that players see or hear.
 struct MatchEvent {
   enum class Kind {
-    PickUp,      ///< a brick joined a character's stack
-    Delivery,    ///< a character's stack left its back for the build site
-    Drop,        ///< a character's stack fell off (knocked down or out of the match)
-    Bump,        ///< a character was knocked down (by an obstacle or a character carrying more)
-    Demolition,  ///< a landmark was blown apart
-    RoundBanner, ///< the round banner shows the next round
+    PickUp,       ///< a brick joined a character's stack
+    Delivery,     ///< a character's stack left its back for the build site
+    Drop,         ///< a character's stack fell off (knocked down or out of the match)
+    Bump,         ///< a character was knocked down (by an obstacle or a character carrying more)
+    Demolition,   ///< a landmark was blown apart
+    RoundBanner,  ///< the round banner shows the next round
     Win,
     Lose,
   };

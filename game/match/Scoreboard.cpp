@@ -31,7 +31,9 @@ void Scoreboard::Awake() {
   idPlayerLevelComplete.clear();
 }
 
-void Scoreboard::Start() { Percent(false); }
+void Scoreboard::Start() {
+  Percent(false);
+}
 
 void Scoreboard::countBlocksInBuild(int value) {
   countBlocks = value;

@@ -23,16 +23,16 @@ class Scoreboard : public Component {
   std::vector<Ref<GameObject>> playerScores;      ///< one panel per slot
   std::vector<Ref<GameObject>> podiumTransforms;  ///< podium anchors by placement (0 = first)
   std::string spriteDisablePlayer;                ///< image of an eliminated character's panel
-  std::vector<int> scores;                        ///< per slot: whole percent of the target, or the elimination marker
+  std::vector<int> scores;  ///< per slot: whole percent of the target, or the elimination marker
   std::vector<Ref<Text>> percentageText;
   std::vector<Ref<Text>> nameText;
-  std::vector<int> podiumPlacements;              ///< per slot: placement, 0 = first
-  std::vector<int> idPlayerLevelComplete;         ///< opponents that reached this round's target
-  int countBlocks = 0;                            ///< block slots of one build site
-  int countBlocksInRound = 0;                     ///< the current round's target
+  std::vector<int> podiumPlacements;       ///< per slot: placement, 0 = first
+  std::vector<int> idPlayerLevelComplete;  ///< opponents that reached this round's target
+  int countBlocks = 0;                     ///< block slots of one build site
+  int countBlocksInRound = 0;              ///< the current round's target
   EventSlot<> eventNextRound;
   EventSlot<> eventUpdateSlider;
-  int round = 1;                                  ///< 1..4
+  int round = 1;  ///< 1..4
 
   void Awake() override;
   void Start() override;

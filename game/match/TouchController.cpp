@@ -57,7 +57,9 @@ TouchController::TouchController(Engine& engine) : assetPtr(InputActionAsset::Fr
   assetPtr->Attach(engine);
 }
 
-TouchController::~TouchController() { Dispose(); }
+TouchController::~TouchController() {
+  Dispose();
+}
 
 void TouchController::Dispose() {
   Touch().SetCallbacks(nullptr);
@@ -66,15 +68,21 @@ void TouchController::Dispose() {
   m_Touch_TouchInput = nullptr;
 }
 
-InputAction* TouchActions::TouchInput() const { return wrapper->m_Touch_TouchInput; }
-InputActionMap* TouchActions::Get() const { return wrapper->m_Touch; }
+InputAction* TouchActions::TouchInput() const {
+  return wrapper->m_Touch_TouchInput;
+}
+InputActionMap* TouchActions::Get() const {
+  return wrapper->m_Touch;
+}
 void TouchActions::Enable() {
   if (Get()) Get()->Enable();
 }
 void TouchActions::Disable() {
   if (Get()) Get()->Disable();
 }
-bool TouchActions::enabled() const { return Get() && Get()->enabled(); }
+bool TouchActions::enabled() const {
+  return Get() && Get()->enabled();
+}
 
 void TouchActions::SetCallbacks(ITouchActions* instance) {
   InputAction* a = TouchInput();

@@ -48,14 +48,28 @@ class TouchController {
   void Dispose();
 
   std::string bindingMask() const { return assetPtr ? assetPtr->bindingMask : std::string(); }
-  void bindingMask(const std::string& v) { if (assetPtr) assetPtr->bindingMask = v; }
-  std::vector<PointerDevice> devices() const { return assetPtr ? assetPtr->devices : std::vector<PointerDevice>{}; }
-  void devices(std::vector<PointerDevice> v) { if (assetPtr) assetPtr->devices = std::move(v); }
-  std::vector<std::string> controlSchemes() const { return assetPtr ? assetPtr->controlSchemes : std::vector<std::string>{}; }
+  void bindingMask(const std::string& v) {
+    if (assetPtr) assetPtr->bindingMask = v;
+  }
+  std::vector<PointerDevice> devices() const {
+    return assetPtr ? assetPtr->devices : std::vector<PointerDevice>{};
+  }
+  void devices(std::vector<PointerDevice> v) {
+    if (assetPtr) assetPtr->devices = std::move(v);
+  }
+  std::vector<std::string> controlSchemes() const {
+    return assetPtr ? assetPtr->controlSchemes : std::vector<std::string>{};
+  }
   bool Contains(const InputAction* action) const { return assetPtr && assetPtr->Contains(action); }
-  std::vector<InputAction*> Actions() const { return assetPtr ? assetPtr->Actions() : std::vector<InputAction*>{}; }
-  void Enable() { if (assetPtr) assetPtr->Enable(); }
-  void Disable() { if (assetPtr) assetPtr->Disable(); }
+  std::vector<InputAction*> Actions() const {
+    return assetPtr ? assetPtr->Actions() : std::vector<InputAction*>{};
+  }
+  void Enable() {
+    if (assetPtr) assetPtr->Enable();
+  }
+  void Disable() {
+    if (assetPtr) assetPtr->Disable();
+  }
 
   TouchActions Touch() { return TouchActions(this); }
 

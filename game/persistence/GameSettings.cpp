@@ -1,7 +1,6 @@
 #include "game/persistence/GameSettings.h"
 
 #include <iterator>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/storage/PreferenceStore.h"
@@ -28,8 +27,10 @@ std::string GameSettings::ToJson() const {
   j["colourSymbols"] = colourSymbols;
   j["vibration"] = vibration;
   j["frameStats"] = frameStats;
-  if (msaa == "auto") j["msaa"] = "auto";
-  else j["msaa"] = std::stoi(msaa);
+  if (msaa == "auto")
+    j["msaa"] = "auto";
+  else
+    j["msaa"] = std::stoi(msaa);
   return j.dump();
 }
 
@@ -45,8 +46,10 @@ GameSettings GameSettings::FromJson(const std::string& text) {
   if (it != j.end()) {
     // Counts come as numbers; only the listed ones are taken, so a hand-edited 3 or 1e9 reads as "auto".
     std::string value;
-    if (it->is_string()) value = it->get<std::string>();
-    else if (it->is_number_integer()) value = std::to_string(it->get<long long>());
+    if (it->is_string())
+      value = it->get<std::string>();
+    else if (it->is_number_integer())
+      value = std::to_string(it->get<long long>());
     if (IsMsaaChoice(value)) s.msaa = value;
   }
   return s;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/DrawList.h"
@@ -69,22 +68,28 @@ void CharacterFigure::Build(const CharacterPose& pose, std::vector<FigurePart>& 
 
   glm::mat4 armL = Joint(hips, {0.3f, 0.64f, 0}, pose.armLeft);
   glm::mat4 armR = Joint(hips, {-0.3f, 0.64f, 0}, pose.armRight);
-  out.push_back({MeshKind::Capsule, Shape(armL, {0.03f, -0.26f, 0}, {0.22f, 0.33f, 0.22f}), FigureTone::Body});
-  out.push_back({MeshKind::Capsule, Shape(armR, {-0.03f, -0.26f, 0}, {0.22f, 0.33f, 0.22f}), FigureTone::Body});
+  out.push_back(
+      {MeshKind::Capsule, Shape(armL, {0.03f, -0.26f, 0}, {0.22f, 0.33f, 0.22f}), FigureTone::Body});
+  out.push_back(
+      {MeshKind::Capsule, Shape(armR, {-0.03f, -0.26f, 0}, {0.22f, 0.33f, 0.22f}), FigureTone::Body});
 
   glm::mat4 neck = Joint(hips, {0, 0.7f, 0}, pose.head);
   out.push_back({MeshKind::Sphere, Shape(neck, {0, 0.3f, 0}, glm::vec3(0.58f)), FigureTone::Body});
-  out.push_back({MeshKind::Sphere, Shape(neck, {0.11f, 0.33f, 0.25f}, {0.085f, 0.12f, 0.06f}), FigureTone::Eye});
-  out.push_back({MeshKind::Sphere, Shape(neck, {-0.11f, 0.33f, 0.25f}, {0.085f, 0.12f, 0.06f}), FigureTone::Eye});
+  out.push_back(
+      {MeshKind::Sphere, Shape(neck, {0.11f, 0.33f, 0.25f}, {0.085f, 0.12f, 0.06f}), FigureTone::Eye});
+  out.push_back(
+      {MeshKind::Sphere, Shape(neck, {-0.11f, 0.33f, 0.25f}, {0.085f, 0.12f, 0.06f}), FigureTone::Eye});
 }
 
-void CharacterFigure::Draw(DrawList& list, const glm::mat4& model, const CharacterPose& pose, const glm::vec4& color,
-                           const glm::vec4& dimColor, std::vector<FigurePart>& scratch) {
+void CharacterFigure::Draw(DrawList& list, const glm::mat4& model, const CharacterPose& pose,
+                           const glm::vec4& color, const glm::vec4& dimColor,
+                           std::vector<FigurePart>& scratch) {
   Build(pose, scratch);
   const glm::vec4 eye(0.08f, 0.08f, 0.12f, color.a);
   for (const FigurePart& part : scratch) {
     bool isEye = part.tone == FigureTone::Eye;
-    MeshDraw& d = list.AddMesh(part.mesh, model * part.transform, isEye ? eye : color, isEye ? eye : dimColor);
+    MeshDraw& d =
+        list.AddMesh(part.mesh, model * part.transform, isEye ? eye : color, isEye ? eye : dimColor);
     d.castShadow = !isEye;
   }
 }
@@ -168,6 +173,7 @@ CharacterPose CharacterFigure::PoseFor(const std::string& state, float stateTime
   if (state == "GetUp") return GetUp(stateTime);
   if (state == "Win") return Win(stateTime);
   if (state == "Lose") return Lose(stateTime);
-  if (state == "Idle" || state == "Wait" || state.empty()) return speed > 0.02f ? Run(stateTime, speed) : Idle(stateTime);
+  if (state == "Idle" || state == "Wait" || state.empty())
+    return speed > 0.02f ? Run(stateTime, speed) : Idle(stateTime);
   return Idle(stateTime);
 }

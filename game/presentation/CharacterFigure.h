@@ -1,8 +1,7 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/scene/MeshFactory.h"
 
@@ -11,10 +10,10 @@ class DrawList;
 /// Joint angles of the figure, Euler degrees (x first, then y, then z) about each part's joint.
 /// Zero everywhere is standing upright with the arms hanging.
 struct CharacterPose {
-  glm::vec3 rootOffset{0.0f};  ///< whole-figure offset [units]
-  glm::vec3 root{0.0f};        ///< whole-figure rotation about the feet
-  glm::vec3 torso{0.0f};       ///< about the hips
-  glm::vec3 head{0.0f};        ///< about the neck
+  glm::vec3 rootOffset{0.0f};               ///< whole-figure offset [units]
+  glm::vec3 root{0.0f};                     ///< whole-figure rotation about the feet
+  glm::vec3 torso{0.0f};                    ///< about the hips
+  glm::vec3 head{0.0f};                     ///< about the neck
   glm::vec3 armLeft{0.0f}, armRight{0.0f};  ///< about the shoulders
   glm::vec3 legLeft{0.0f}, legRight{0.0f};  ///< about the hips
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/bricks/Brick.h"
@@ -21,7 +20,9 @@ namespace {
 const glm::vec4 kInk(0.07f, 0.08f, 0.14f, 1.0f);
 constexpr float kThickness = 0.02f;  // [units]
 
-Color ToColor(const glm::vec4& c) { return Color(c.r, c.g, c.b, c.a); }
+Color ToColor(const glm::vec4& c) {
+  return Color(c.r, c.g, c.b, c.a);
+}
 
 /// One flat box of the symbol: centre offset (in symbol widths), size (in widths), turn about up.
 void Bar(DrawList& list, const glm::mat4& frame, glm::vec2 offset, glm::vec2 size, float degrees) {
@@ -50,7 +51,8 @@ ColourSymbols::Shape ColourSymbols::Of(const ColorsInformation* palette, const C
   for (size_t i = 0; i < n; ++i) {
     if (palette->materials[i] && palette->materials[i]->color == colour) return Named(palette->symbols[i]);
   }
-  if (palette->defaultMaterial && palette->defaultMaterial->color == colour) return Named(palette->defaultSymbol);
+  if (palette->defaultMaterial && palette->defaultMaterial->color == colour)
+    return Named(palette->defaultSymbol);
   return Shape::None;
 }
 
@@ -72,7 +74,9 @@ void ColourSymbols::AddFlat(DrawList& list, Shape shape, const glm::vec3& centre
       d.castShadow = false;
       break;
     }
-    case Shape::Square: Bar(list, frame, {0, 0}, {0.85f, 0.85f}, 0.0f); break;
+    case Shape::Square:
+      Bar(list, frame, {0, 0}, {0.85f, 0.85f}, 0.0f);
+      break;
     case Shape::Diamond: {
       // A rhombus, taller than wide, so it never reads as a turned square.
       glm::mat4 squeezed = glm::scale(frame, {0.62f, 1.0f, 1.0f});
@@ -85,7 +89,8 @@ void ColourSymbols::AddFlat(DrawList& list, Shape shape, const glm::vec3& centre
       const float h = 0.86f, base = 1.0f, step = h / strips;
       for (int i = 0; i < strips; ++i) {
         float t = (static_cast<float>(i) + 0.5f) / strips;
-        Bar(list, frame, {0, -h * 0.5f + step * (static_cast<float>(i) + 0.5f)}, {base * (1.0f - t), step * 1.05f}, 0.0f);
+        Bar(list, frame, {0, -h * 0.5f + step * (static_cast<float>(i) + 0.5f)},
+            {base * (1.0f - t), step * 1.05f}, 0.0f);
       }
       break;
     }
@@ -93,15 +98,21 @@ void ColourSymbols::AddFlat(DrawList& list, Shape shape, const glm::vec3& centre
       Bar(list, frame, {0, 0}, {0.2f, 1.0f}, 45.0f);
       Bar(list, frame, {0, 0}, {0.2f, 1.0f}, -45.0f);
       break;
-    case Shape::None: break;
+    case Shape::None:
+      break;
   }
 }
 
-void ColourSymbols::AddScreen(DrawList& list, Shape shape, const glm::vec2& centre, float size, const glm::vec4& colour) {
+void ColourSymbols::AddScreen(DrawList& list, Shape shape, const glm::vec2& centre, float size,
+                              const glm::vec4& colour) {
   const glm::vec2 half(size * 0.5f);
   switch (shape) {
-    case Shape::Circle: list.AddImage(centre - half * 0.9f, half * 1.8f, "circle", colour); break;
-    case Shape::Square: list.AddPanel(centre - half * 0.8f, half * 1.6f, colour, size * 0.08f); break;
+    case Shape::Circle:
+      list.AddImage(centre - half * 0.9f, half * 1.8f, "circle", colour);
+      break;
+    case Shape::Square:
+      list.AddPanel(centre - half * 0.8f, half * 1.6f, colour, size * 0.08f);
+      break;
     case Shape::Diamond: {
       UiDraw& d = list.AddPanel(centre - half * 0.68f, half * 1.36f, colour, size * 0.06f);
       d.rotation = 45.0f;
@@ -114,13 +125,16 @@ void ColourSymbols::AddScreen(DrawList& list, Shape shape, const glm::vec2& cent
       for (int i = 0; i < strips; ++i) {
         float t = (static_cast<float>(i) + 0.5f) / strips;
         float w = size * t;
-        list.AddPanel(centre + glm::vec2(-w * 0.5f, -h * 0.5f + step * static_cast<float>(i)), {w, step * 1.05f}, colour,
-                      0.0f);
+        list.AddPanel(centre + glm::vec2(-w * 0.5f, -h * 0.5f + step * static_cast<float>(i)),
+                      {w, step * 1.05f}, colour, 0.0f);
       }
       break;
     }
-    case Shape::Cross: list.AddImage(centre - half, half * 2.0f, "cross", colour); break;
-    case Shape::None: break;
+    case Shape::Cross:
+      list.AddImage(centre - half, half * 2.0f, "cross", colour);
+      break;
+    case Shape::None:
+      break;
   }
 }
 
@@ -158,7 +172,8 @@ void ColourSymbols::AddToPlotsAndPanels(DrawList& list) {
     // A white badge just right of the panel, clear of its name and count.
     float d = item.size.y * 0.8f;
     glm::vec2 centre = item.position + glm::vec2(item.size.x + d * 0.65f, item.size.y * 0.5f);
-    UiDraw& badge = list.AddImage(centre - glm::vec2(d * 0.5f), glm::vec2(d), "circle", {1.0f, 1.0f, 1.0f, 0.95f});
+    UiDraw& badge =
+        list.AddImage(centre - glm::vec2(d * 0.5f), glm::vec2(d), "circle", {1.0f, 1.0f, 1.0f, 0.95f});
     badge.shadowOffset = glm::vec2(0, item.size.y * 0.08f);
     AddScreen(list, shape, centre, d * 0.56f, kInk);
   }

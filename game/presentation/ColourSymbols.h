@@ -1,7 +1,6 @@
 #pragma once
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
 
 #include "platform/core/Color.h"
 
@@ -24,10 +23,11 @@ class ColourSymbols {
   static Shape Of(const ColorsInformation* palette, const Color& colour);
 
   /// The symbol lying on a surface: centre, the surface's unit axes and the symbol's width [units].
-  static void AddFlat(DrawList& list, Shape shape, const glm::vec3& centre, const glm::vec3& right, const glm::vec3& up,
-                      const glm::vec3& forward, float size);
+  static void AddFlat(DrawList& list, Shape shape, const glm::vec3& centre, const glm::vec3& right,
+                      const glm::vec3& up, const glm::vec3& forward, float size);
   /// The symbol as screen UI, centred on `centre` [reference px], `size` wide.
-  static void AddScreen(DrawList& list, Shape shape, const glm::vec2& centre, float size, const glm::vec4& colour);
+  static void AddScreen(DrawList& list, Shape shape, const glm::vec2& centre, float size,
+                        const glm::vec4& colour);
 
   /// A symbol on the top face of `mesh` when it is a brick (a "brick" mesh on an object with a Brick part).
   static void AddToBrick(const MeshView& mesh, DrawList& list);

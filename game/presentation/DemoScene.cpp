@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/presentation/CharacterFigure.h"
@@ -29,7 +28,8 @@ void DemoScene::Build(DrawList& list, float time, int bricks) {
   list.light.shadowRadius = 16.0f;
 
   // Arena floor with a raised rim.
-  list.AddMesh(MeshKind::Cube, At({0, -0.25f, 2.0f}, 0, {17.0f, 0.5f, 24.0f}), kGround, {0.7f, 0.76f, 0.86f, 1});
+  list.AddMesh(MeshKind::Cube, At({0, -0.25f, 2.0f}, 0, {17.0f, 0.5f, 24.0f}), kGround,
+               {0.7f, 0.76f, 0.86f, 1});
   const glm::vec4 rim(0.98f, 0.98f, 1.0f, 1.0f), rimDim(0.78f, 0.82f, 0.9f, 1.0f);
   list.AddMesh(MeshKind::Brick, At({8.75f, 0.2f, 2.0f}, 0, {0.5f, 0.9f, 24.5f}), rim, rimDim);
   list.AddMesh(MeshKind::Brick, At({-8.75f, 0.2f, 2.0f}, 0, {0.5f, 0.9f, 24.5f}), rim, rimDim);
@@ -66,7 +66,8 @@ void DemoScene::Build(DrawList& list, float time, int bricks) {
     glm::mat4 body = At(r.position, r.yaw);
     glm::vec4 c = kColors[r.color];
     float phase = time + 0.37f * static_cast<float>(i);
-    CharacterFigure::Draw(list, body, CharacterFigure::PoseFor(r.state, phase, 1.0f), c, DrawList::DimOf(c), figure);
+    CharacterFigure::Draw(list, body, CharacterFigure::PoseFor(r.state, phase, 1.0f), c, DrawList::DimOf(c),
+                          figure);
     for (int b = 0; b < r.carried; ++b) {
       glm::mat4 brick = body * At({0, 1.0f + 0.3f * static_cast<float>(b), -0.42f}, 90.0f, kBrickSize);
       list.AddMesh(MeshKind::Brick, brick, c);
@@ -87,14 +88,15 @@ void DemoScene::Build(DrawList& list, float time, int bricks) {
   for (int s = 0; s < 4; ++s) {
     float x = -6.0f + 4.0f * static_cast<float>(s);
     glm::vec4 c = kColors[s];
-    list.AddMesh(MeshKind::Cylinder, At({x, 0.02f, 12.0f}, 0, {3.0f, 0.04f, 3.0f}), glm::mix(c, glm::vec4(1), 0.55f),
-                 glm::mix(DrawList::DimOf(c), glm::vec4(1), 0.4f));
+    list.AddMesh(MeshKind::Cylinder, At({x, 0.02f, 12.0f}, 0, {3.0f, 0.04f, 3.0f}),
+                 glm::mix(c, glm::vec4(1), 0.55f), glm::mix(DrawList::DimOf(c), glm::vec4(1), 0.4f));
     int levels = 2 + 2 * s;
     for (int y = 0; y < levels; ++y) {
       float radius = 0.9f - 0.06f * static_cast<float>(y);
       for (int k = 0; k < 6; ++k) {
         float a = 6.2831853f * static_cast<float>(k) / 6.0f + 0.5f * static_cast<float>(y);
-        glm::vec3 p(x + radius * std::cos(a), 0.2f + 0.3f * static_cast<float>(y), 12.0f + radius * std::sin(a));
+        glm::vec3 p(x + radius * std::cos(a), 0.2f + 0.3f * static_cast<float>(y),
+                    12.0f + radius * std::sin(a));
         list.AddMesh(MeshKind::Brick, At(p, -glm::degrees(a) + 90.0f, kBrickSize), c);
       }
     }

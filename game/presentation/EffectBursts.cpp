@@ -21,8 +21,10 @@ void EffectBursts::Add(Engine& engine, SceneRenderer& scene) {
   for (auto it = seen.begin(); it != seen.end();) {
     ParticleBurst* b = it->second.Get();
     // Forget bursts whose object went away or was hidden, so they fire again when shown again.
-    if (!b || !b->IsActiveAndEnabled()) it = seen.erase(it);
-    else ++it;
+    if (!b || !b->IsActiveAndEnabled())
+      it = seen.erase(it);
+    else
+      ++it;
   }
   for (GameObject* o : engine.Objects()) {
     if (!o || o->IsDestroyed() || !o->ActiveInHierarchy()) continue;

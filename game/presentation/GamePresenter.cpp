@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/match/MatchEvents.h"
@@ -17,8 +16,9 @@ bool GamePresenter::DrawMesh(const MeshView& mesh, float time, DrawList& list) {
   if (SymbolsShown()) ColourSymbols::AddToBrick(mesh, list);
   if (mesh.renderer.mesh != "character") return false;
   Animator* a = mesh.animator;
-  CharacterPose pose = a ? CharacterFigure::PoseFor(a->CurrentStateName(), a->StateTime(), a->GetFloat("Speed"))
-                         : CharacterFigure::Idle(time);
+  CharacterPose pose =
+      a ? CharacterFigure::PoseFor(a->CurrentStateName(), a->StateTime(), a->GetFloat("Speed"))
+        : CharacterFigure::Idle(time);
   CharacterFigure::Draw(list, mesh.model, pose, mesh.color, mesh.dimColor, figure);
   return true;
 }
@@ -30,7 +30,9 @@ bool GamePresenter::Motion(const Animator& animator, glm::mat4& motion) {
   return true;
 }
 
-void GamePresenter::AddEffects(Engine& engine, SceneRenderer& scene) { bursts.Add(engine, scene); }
+void GamePresenter::AddEffects(Engine& engine, SceneRenderer& scene) {
+  bursts.Add(engine, scene);
+}
 
 void GamePresenter::AddScreenArt(Engine& engine, DrawList& list, ScreenLayout& layout) {
   if (SymbolsShown()) ColourSymbols::AddToPlotsAndPanels(list);

@@ -22,7 +22,8 @@ const glm::vec4 kWhite{1, 1, 1, 1}, kInk{0.25f, 0.3f, 0.45f, 1};
 void DrawLighthouse(DrawList& list, glm::vec2 at, glm::vec2 size) {
   const float unit = size.y / 10.0f;
   const float cx = at.x + size.x * 0.5f;
-  list.AddPanel({at.x, at.y + 9.2f * unit}, {size.x, 0.8f * unit}, {0.2f, 0.45f, 0.8f, 1}, 0.3f * unit);  // sea
+  list.AddPanel({at.x, at.y + 9.2f * unit}, {size.x, 0.8f * unit}, {0.2f, 0.45f, 0.8f, 1},
+                0.3f * unit);  // sea
   for (int band = 0; band < 6; ++band) {
     const float w = size.x * (0.46f - 0.035f * static_cast<float>(band));
     const float y = at.y + (8.0f - 1.1f * static_cast<float>(band)) * unit;
@@ -30,9 +31,11 @@ void DrawLighthouse(DrawList& list, glm::vec2 at, glm::vec2 size) {
   }
   const float roomW = size.x * 0.34f;
   list.AddPanel({cx - roomW * 0.5f, at.y + 1.6f * unit}, {roomW, 0.4f * unit}, kInk, 0.1f * unit);
-  list.AddPanel({cx - roomW * 0.4f, at.y + 0.8f * unit}, {roomW * 0.8f, 0.9f * unit}, {1.0f, 0.95f, 0.6f, 1}, 0.2f * unit);
+  list.AddPanel({cx - roomW * 0.4f, at.y + 0.8f * unit}, {roomW * 0.8f, 0.9f * unit}, {1.0f, 0.95f, 0.6f, 1},
+                0.2f * unit);
   list.AddPanel({cx - roomW * 0.45f, at.y + 0.35f * unit}, {roomW * 0.9f, 0.5f * unit}, kRed, 0.25f * unit);
-  list.AddImage({cx - 1.4f * unit, at.y - 0.3f * unit}, {2.8f * unit, 2.8f * unit}, "star", {1.0f, 0.9f, 0.3f, 0.55f});
+  list.AddImage({cx - 1.4f * unit, at.y - 0.3f * unit}, {2.8f * unit, 2.8f * unit}, "star",
+                {1.0f, 0.9f, 0.3f, 0.55f});
 }
 
 /// Four bricks in the palette's colours, each with its symbol.
@@ -53,7 +56,8 @@ void DrawNextLevel(DrawList& list, glm::vec2 at, glm::vec2 size, int level) {
   const float brick = size.x / 5.0f;
   for (int col = 0; col < 4; ++col)
     for (int row = 0; row <= col; ++row) {
-      const glm::vec2 p(at.x + (0.5f + static_cast<float>(col)) * brick, at.y + size.y - static_cast<float>(row + 1) * brick * 0.8f);
+      const glm::vec2 p(at.x + (0.5f + static_cast<float>(col)) * brick,
+                        at.y + size.y - static_cast<float>(row + 1) * brick * 0.8f);
       list.AddPanel(p, {brick * 0.94f, brick * 0.74f}, colours[(col + row) % 4], brick * 0.12f);
     }
   UiDraw& badge = list.AddImage({at.x, at.y}, {brick * 1.8f, brick * 1.8f}, "circle", kWhite);
@@ -61,7 +65,9 @@ void DrawNextLevel(DrawList& list, glm::vec2 at, glm::vec2 size, int level) {
   list.AddText(std::to_string(level), {at.x, at.y}, {brick * 1.8f, brick * 1.8f}, brick * 0.9f, kBlue);
 }
 
-int StoredLevel() { return std::max(1, Data_LoaderController::GetInt("level")); }
+int StoredLevel() {
+  return std::max(1, Data_LoaderController::GetInt("level"));
+}
 
 }  // namespace
 
@@ -100,7 +106,8 @@ void HouseAdArt::Add(Engine& engine, DrawList& list, ScreenLayout& layout) {
         textLeft = 400;
         break;
     }
-    list.AddText(line, at + glm::vec2(textLeft, 0), {size.x - textLeft - 30, size.y}, 40.0f, kInk, UiAlign::Left);
+    list.AddText(line, at + glm::vec2(textLeft, 0), {size.x - textLeft - 30, size.y}, 40.0f, kInk,
+                 UiAlign::Left);
     layout.bannerShowing = true;
     layout.bannerTopLeft = at;
     layout.bannerSize = size;
@@ -151,7 +158,8 @@ void HouseAdArt::Add(Engine& engine, DrawList& list, ScreenLayout& layout) {
     layout.adCloseSize = closeSize + glm::vec2(40);
   } else {
     char seconds[16];
-    std::snprintf(seconds, sizeof seconds, "%d", static_cast<int>(std::ceil(std::max(0.0f, ad.CloseCountdown()))));
+    std::snprintf(seconds, sizeof seconds, "%d",
+                  static_cast<int>(std::ceil(std::max(0.0f, ad.CloseCountdown()))));
     list.AddImage(close, closeSize, "circle", {0, 0, 0, 0.45f});
     list.AddText(seconds, close, closeSize, 52.0f, kWhite);
   }

@@ -5,16 +5,19 @@
 namespace {
 
 constexpr float kPanelWidth = 860.0f, kRowHeight = 132.0f, kTitleHeight = 190.0f;
-const SettingsPanel::Control kRows[] = {SettingsPanel::Control::SoundEffects, SettingsPanel::Control::ColourSymbols,
-                                        SettingsPanel::Control::Vibration, SettingsPanel::Control::FrameStats,
-                                        SettingsPanel::Control::Msaa};
+const SettingsPanel::Control kRows[] = {
+    SettingsPanel::Control::SoundEffects, SettingsPanel::Control::ColourSymbols,
+    SettingsPanel::Control::Vibration, SettingsPanel::Control::FrameStats, SettingsPanel::Control::Msaa};
 constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 
 bool Inside(const glm::vec2& p, const SettingsPanel::Placed& c) {
-  return p.x >= c.topLeft.x && p.y >= c.topLeft.y && p.x < c.topLeft.x + c.size.x && p.y < c.topLeft.y + c.size.y;
+  return p.x >= c.topLeft.x && p.y >= c.topLeft.y && p.x < c.topLeft.x + c.size.x &&
+         p.y < c.topLeft.y + c.size.y;
 }
 
-glm::vec2 PanelSize() { return {kPanelWidth, kTitleHeight + kRowHeight * kRowCount + 200.0f}; }
+glm::vec2 PanelSize() {
+  return {kPanelWidth, kTitleHeight + kRowHeight * kRowCount + 200.0f};
+}
 
 }  // namespace
 
@@ -29,7 +32,8 @@ std::vector<SettingsPanel::Placed> SettingsPanel::Layout(const glm::vec2& canvas
   if (open) {
     glm::vec2 size = PanelSize(), at = (canvas - size) * 0.5f;
     for (int i = 0; i < kRowCount; ++i) {
-      out.push_back({kRows[i], at + glm::vec2(40, kTitleHeight + kRowHeight * static_cast<float>(i)),
+      out.push_back({kRows[i],
+                     at + glm::vec2(40, kTitleHeight + kRowHeight * static_cast<float>(i)),
                      {size.x - 80, kRowHeight - 16}});
     }
     out.push_back({Control::Done, at + glm::vec2(size.x * 0.5f - 180, size.y - 170), {360, 120}});
@@ -49,15 +53,24 @@ std::vector<SettingsPanel::Placed> SettingsPanel::Layout(const glm::vec2& canvas
 
 std::string SettingsPanel::Label(Control c) {
   switch (c) {
-    case Control::SoundEffects: return "Sound effects";
-    case Control::ColourSymbols: return "Colour symbols";
-    case Control::Vibration: return "Vibration";
-    case Control::FrameStats: return "Frame statistics";
-    case Control::Msaa: return "Multisampling";
-    case Control::Done: return "DONE";
-    case Control::Resume: return "RESUME";
-    case Control::Restart: return "RESTART";
-    case Control::Gear: return "\u2699";
+    case Control::SoundEffects:
+      return "Sound effects";
+    case Control::ColourSymbols:
+      return "Colour symbols";
+    case Control::Vibration:
+      return "Vibration";
+    case Control::FrameStats:
+      return "Frame statistics";
+    case Control::Msaa:
+      return "Multisampling";
+    case Control::Done:
+      return "DONE";
+    case Control::Resume:
+      return "RESUME";
+    case Control::Restart:
+      return "RESTART";
+    case Control::Gear:
+      return "\u2699";
   }
   return "";
 }
@@ -65,15 +78,20 @@ std::string SettingsPanel::Label(Control c) {
 std::string SettingsPanel::Value(Control c) const {
   auto onOff = [](bool v) { return std::string(v ? "ON" : "OFF"); };
   switch (c) {
-    case Control::SoundEffects: return onOff(settings.soundEffects);
-    case Control::ColourSymbols: return onOff(settings.colourSymbols);
-    case Control::Vibration: return onOff(settings.vibration);
-    case Control::FrameStats: return onOff(settings.frameStats);
+    case Control::SoundEffects:
+      return onOff(settings.soundEffects);
+    case Control::ColourSymbols:
+      return onOff(settings.colourSymbols);
+    case Control::Vibration:
+      return onOff(settings.vibration);
+    case Control::FrameStats:
+      return onOff(settings.frameStats);
     case Control::Msaa:
       if (settings.msaa == "auto") return "AUTO";
       if (settings.msaa == "0") return "OFF";
       return settings.msaa + "\u00d7";
-    default: return "";
+    default:
+      return "";
   }
 }
 
@@ -81,15 +99,38 @@ bool SettingsPanel::Press(const glm::vec2& point, const glm::vec2& canvas) {
   for (const Placed& c : Layout(canvas)) {
     if (!Inside(point, c)) continue;
     switch (c.control) {
-      case Control::Gear: open = true; break;
-      case Control::Done: open = false; break;
-      case Control::Resume: resume = true; break;
-      case Control::Restart: restart = true; break;
-      case Control::SoundEffects: settings.soundEffects = !settings.soundEffects; changed = true; break;
-      case Control::ColourSymbols: settings.colourSymbols = !settings.colourSymbols; changed = true; break;
-      case Control::Vibration: settings.vibration = !settings.vibration; changed = true; break;
-      case Control::FrameStats: settings.frameStats = !settings.frameStats; changed = true; break;
-      case Control::Msaa: settings.NextMsaa(); changed = true; break;
+      case Control::Gear:
+        open = true;
+        break;
+      case Control::Done:
+        open = false;
+        break;
+      case Control::Resume:
+        resume = true;
+        break;
+      case Control::Restart:
+        restart = true;
+        break;
+      case Control::SoundEffects:
+        settings.soundEffects = !settings.soundEffects;
+        changed = true;
+        break;
+      case Control::ColourSymbols:
+        settings.colourSymbols = !settings.colourSymbols;
+        changed = true;
+        break;
+      case Control::Vibration:
+        settings.vibration = !settings.vibration;
+        changed = true;
+        break;
+      case Control::FrameStats:
+        settings.frameStats = !settings.frameStats;
+        changed = true;
+        break;
+      case Control::Msaa:
+        settings.NextMsaa();
+        changed = true;
+        break;
     }
     return true;
   }

@@ -1,8 +1,7 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "game/persistence/GameSettings.h"
 
@@ -14,7 +13,17 @@ class DrawList;
 /// (Settings(), TakeChanged, TakeResume, TakeRestart).
 class SettingsPanel {
  public:
-  enum class Control { Gear, SoundEffects, ColourSymbols, Vibration, FrameStats, Msaa, Done, Resume, Restart };
+  enum class Control {
+    Gear,
+    SoundEffects,
+    ColourSymbols,
+    Vibration,
+    FrameStats,
+    Msaa,
+    Done,
+    Resume,
+    Restart
+  };
   struct Placed {
     Control control;
     glm::vec2 topLeft, size;

@@ -8,21 +8,35 @@ bool SoundCues::IsPlayer(const GameObject* character) {
 }
 
 std::vector<SoundEffect> SoundCues::For(const std::vector<MatchEvent>& events, double now) {
-  bool explosion = false, bump = false, pickUp = false, delivery = false, win = false, lose = false, banner = false;
+  bool explosion = false, bump = false, pickUp = false, delivery = false, win = false, lose = false,
+       banner = false;
   for (const MatchEvent& e : events) {
     const bool player = IsPlayer(e.character.Get());
     switch (e.kind) {
-      case MatchEvent::Kind::PickUp: pickUp |= player; break;
-      case MatchEvent::Kind::Delivery: delivery |= player; break;
-      case MatchEvent::Kind::Drop: break;  // the bump that caused it, or the loss, has its own sound
-      case MatchEvent::Kind::Bump: bump = true; break;
-      case MatchEvent::Kind::Demolition: explosion = bump = true; break;
-      case MatchEvent::Kind::RoundBanner: banner = true; break;
+      case MatchEvent::Kind::PickUp:
+        pickUp |= player;
+        break;
+      case MatchEvent::Kind::Delivery:
+        delivery |= player;
+        break;
+      case MatchEvent::Kind::Drop:
+        break;  // the bump that caused it, or the loss, has its own sound
+      case MatchEvent::Kind::Bump:
+        bump = true;
+        break;
+      case MatchEvent::Kind::Demolition:
+        explosion = bump = true;
+        break;
+      case MatchEvent::Kind::RoundBanner:
+        banner = true;
+        break;
       case MatchEvent::Kind::Win:  // every winner gets the win effect, whose sparks sound as a bump
         win |= player;
         bump = true;
         break;
-      case MatchEvent::Kind::Lose: lose |= player; break;
+      case MatchEvent::Kind::Lose:
+        lose |= player;
+        break;
     }
   }
   std::vector<SoundEffect> out;

@@ -11,7 +11,9 @@ void CharacterState::Fail() {
   isFail = true;
 }
 
-void CharacterState::GetUp() { Trigger("GetUp"); }
+void CharacterState::GetUp() {
+  Trigger("GetUp");
+}
 
 Coroutine CharacterState::EnableMove() {
   isFail = false;

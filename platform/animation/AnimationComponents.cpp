@@ -3,4 +3,6 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Reflection.h"
 
-void RegisterAnimationComponents(ComponentRegistry& registry) { registry.Register<Animator>(); }
+void RegisterAnimationComponents(ComponentRegistry& registry) {
+  registry.Register<Animator>();
+}

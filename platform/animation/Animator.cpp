@@ -15,9 +15,13 @@ constexpr float kMinLength = 1e-3f;
 constexpr int kMaxEndsPerAdvance = 16;
 }  // namespace
 
-void Animator::Awake() { Bind(); }
+void Animator::Awake() {
+  Bind();
+}
 
-void Animator::OnEnable() { AnimationSystem::Of(GetEngine()).Add(*this); }
+void Animator::OnEnable() {
+  AnimationSystem::Of(GetEngine()).Add(*this);
+}
 
 void Animator::OnDisable() {
   if (AnimationSystem* s = GetEngine().GetSystem<AnimationSystem>()) s->Remove(*this);
@@ -54,9 +58,13 @@ void Animator::SetTrigger(const std::string& name) {
   triggerHistory.push_back(name);
 }
 
-void Animator::ResetTrigger(const std::string& name) { triggers.erase(name); }
+void Animator::ResetTrigger(const std::string& name) {
+  triggers.erase(name);
+}
 
-bool Animator::IsTriggerSet(const std::string& name) const { return triggers.count(name) > 0; }
+bool Animator::IsTriggerSet(const std::string& name) const {
+  return triggers.count(name) > 0;
+}
 
 const std::string& Animator::CurrentStateName() const {
   if (!bound || current < 0) return kNoState;
@@ -101,8 +109,10 @@ bool Animator::TakeTransition(bool clipEnded) {
     bool fromHere = false;
     bool fromAny = false;
     for (const auto& f : t.from) {
-      if (f == here) fromHere = true;
-      else if (f == "Any") fromAny = true;
+      if (f == here)
+        fromHere = true;
+      else if (f == "Any")
+        fromAny = true;
     }
     if (!fromHere && !fromAny) continue;
     if (!t.trigger.empty() && !IsTriggerSet(t.trigger)) continue;

@@ -25,7 +25,8 @@ std::vector<std::string> AnimatorController::Validate() const {
   std::vector<std::string> problems;
   const std::string who = "animator controller \"" + name + "\": ";
   if (states.empty()) problems.push_back(who + "has no states");
-  if (!entry.empty() && FindState(entry) < 0) problems.push_back(who + "entry state \"" + entry + "\" does not exist");
+  if (!entry.empty() && FindState(entry) < 0)
+    problems.push_back(who + "entry state \"" + entry + "\" does not exist");
   for (const auto& p : parameters)
     if (p.kind != "Float" && p.kind != "Trigger")
       problems.push_back(who + "parameter \"" + p.name + "\" has unknown type \"" + p.kind + "\"");
@@ -36,20 +37,25 @@ std::vector<std::string> AnimatorController::Validate() const {
       problems.push_back(who + "state \"" + s.name + "\" needs a non-negative speed");
     for (const auto& e : s.events)
       if (e.time < 0.0f || e.time > s.length)
-        problems.push_back(who + "event \"" + e.function + "\" of state \"" + s.name + "\" lies outside its clip");
+        problems.push_back(who + "event \"" + e.function + "\" of state \"" + s.name +
+                           "\" lies outside its clip");
   }
   for (const auto& t : transitions) {
     if (FindState(t.to) < 0) problems.push_back(who + "transition to unknown state \"" + t.to + "\"");
     for (const auto& f : t.from)
-      if (f != "Any" && FindState(f) < 0) problems.push_back(who + "transition from unknown state \"" + f + "\"");
+      if (f != "Any" && FindState(f) < 0)
+        problems.push_back(who + "transition from unknown state \"" + f + "\"");
     if (!t.trigger.empty()) {
       const AnimatorParameter* p = FindParameter(t.trigger);
-      if (!p || p->kind != "Trigger") problems.push_back(who + "transition uses undeclared trigger \"" + t.trigger + "\"");
+      if (!p || p->kind != "Trigger")
+        problems.push_back(who + "transition uses undeclared trigger \"" + t.trigger + "\"");
     }
     for (const auto& c : t.conditions) {
       const AnimatorParameter* p = FindParameter(c.parameter);
-      if (!p || p->kind != "Float") problems.push_back(who + "condition uses undeclared float \"" + c.parameter + "\"");
-      if (c.mode != "Greater" && c.mode != "Less") problems.push_back(who + "condition mode must be Greater or Less");
+      if (!p || p->kind != "Float")
+        problems.push_back(who + "condition uses undeclared float \"" + c.parameter + "\"");
+      if (c.mode != "Greater" && c.mode != "Less")
+        problems.push_back(who + "condition mode must be Greater or Less");
     }
     if (t.trigger.empty() && !t.onEnd && t.conditions.empty())
       problems.push_back(who + "transition to \"" + t.to + "\" has neither trigger, clip end nor condition");

@@ -11,7 +11,8 @@ struct AnimatorParameter {
   float defaultValue = 0.0f;   ///< floats only
 
   static void Describe(TypeBuilder<AnimatorParameter>& t) {
-    t.Field("name", &AnimatorParameter::name).Field("kind", &AnimatorParameter::kind)
+    t.Field("name", &AnimatorParameter::name)
+        .Field("kind", &AnimatorParameter::kind)
         .Field("defaultValue", &AnimatorParameter::defaultValue);
   }
 };
@@ -31,12 +32,14 @@ struct AnimatorState {
   std::string name;
   float length = 1.0f;  ///< clip length [s], > 0
   bool loop = true;
-  float speed = 1.0f;   ///< playback rate
+  float speed = 1.0f;  ///< playback rate
   std::vector<AnimationClipEvent> events;
 
   static void Describe(TypeBuilder<AnimatorState>& t) {
-    t.Field("name", &AnimatorState::name).Field("length", &AnimatorState::length)
-        .Field("loop", &AnimatorState::loop).Field("speed", &AnimatorState::speed)
+    t.Field("name", &AnimatorState::name)
+        .Field("length", &AnimatorState::length)
+        .Field("loop", &AnimatorState::loop)
+        .Field("speed", &AnimatorState::speed)
         .Field("events", &AnimatorState::events);
   }
 };
@@ -48,7 +51,8 @@ struct AnimatorCondition {
   float threshold = 0.0f;
 
   static void Describe(TypeBuilder<AnimatorCondition>& t) {
-    t.Field("parameter", &AnimatorCondition::parameter).Field("mode", &AnimatorCondition::mode)
+    t.Field("parameter", &AnimatorCondition::parameter)
+        .Field("mode", &AnimatorCondition::mode)
         .Field("threshold", &AnimatorCondition::threshold);
   }
 };
@@ -65,8 +69,10 @@ struct AnimatorTransition {
   std::vector<AnimatorCondition> conditions;
 
   static void Describe(TypeBuilder<AnimatorTransition>& t) {
-    t.Field("from", &AnimatorTransition::from).Field("to", &AnimatorTransition::to)
-        .Field("trigger", &AnimatorTransition::trigger).Field("onEnd", &AnimatorTransition::onEnd)
+    t.Field("from", &AnimatorTransition::from)
+        .Field("to", &AnimatorTransition::to)
+        .Field("trigger", &AnimatorTransition::trigger)
+        .Field("onEnd", &AnimatorTransition::onEnd)
         .Field("conditions", &AnimatorTransition::conditions);
   }
 };
@@ -91,8 +97,10 @@ class AnimatorController {
   std::vector<std::string> Validate() const;
 
   static void Describe(TypeBuilder<AnimatorController>& t) {
-    t.Field("name", &AnimatorController::name).Field("entry", &AnimatorController::entry)
-        .Field("parameters", &AnimatorController::parameters).Field("states", &AnimatorController::states)
+    t.Field("name", &AnimatorController::name)
+        .Field("entry", &AnimatorController::entry)
+        .Field("parameters", &AnimatorController::parameters)
+        .Field("states", &AnimatorController::states)
         .Field("transitions", &AnimatorController::transitions);
   }
 };

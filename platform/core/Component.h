@@ -86,11 +86,13 @@ class Component : public Object {
 };
 
 /// Declares the registered name of a component type.
-#define BY_COMPONENT(TypeNameLiteral)                                  \
- public:                                                               \
-  static constexpr const char* kTypeName = TypeNameLiteral;            \
-  const char* TypeName() const override { return kTypeName; }          \
-                                                                       \
+#define BY_COMPONENT(TypeNameLiteral)                       \
+ public:                                                    \
+  static constexpr const char* kTypeName = TypeNameLiteral; \
+  const char* TypeName() const override {                   \
+    return kTypeName;                                       \
+  }                                                         \
+                                                            \
  private:
 
 /// dynamic_cast<T*>(part), remembered per dynamic type: a failed dynamic_cast walks the class

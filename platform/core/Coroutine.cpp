@@ -40,7 +40,9 @@ struct FramePool {
 
 thread_local FramePool framePool;
 
-std::size_t FrameClass(std::size_t size) { return size == 0 ? 0 : (size - 1) / kFrameGrain; }
+std::size_t FrameClass(std::size_t size) {
+  return size == 0 ? 0 : (size - 1) / kFrameGrain;
+}
 
 }  // namespace
 

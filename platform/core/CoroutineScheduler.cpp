@@ -10,7 +10,9 @@ namespace {
 constexpr double kTimeEpsilon = 1e-6;
 }  // namespace
 
-CoroutineScheduler::~CoroutineScheduler() { Clear(); }
+CoroutineScheduler::~CoroutineScheduler() {
+  Clear();
+}
 
 uint64_t CoroutineScheduler::Start(Coroutine&& routine, Component* owner) {
   Coroutine::Handle h = routine.Release();
@@ -18,7 +20,7 @@ uint64_t CoroutineScheduler::Start(Coroutine&& routine, Component* owner) {
   h.promise().engine = &engine;
   uint64_t id = ++nextId;
   entries.push_back({id, h, Ref<Component>(owner), owner});
-  ++ticking;  // keep indices stable while it runs
+  ++ticking;                      // keep indices stable while it runs
   Resume(entries.size() - 1, h);  // runs up to its first wait, as a sequence started mid-frame should
   --ticking;
   Compact();
@@ -27,11 +29,16 @@ uint64_t CoroutineScheduler::Start(Coroutine&& routine, Component* owner) {
 
 bool CoroutineScheduler::Ready(Coroutine::promise_type& p) const {
   switch (p.wait) {
-    case Coroutine::WaitKind::None: return true;
-    case Coroutine::WaitKind::GameTime: return engine.time.time + kTimeEpsilon >= p.until;
-    case Coroutine::WaitKind::RealTime: return engine.time.unscaledTime + kTimeEpsilon >= p.until;
-    case Coroutine::WaitKind::Frame: return engine.time.frameCount > p.frame;
-    case Coroutine::WaitKind::Until: return !p.predicate || p.predicate();
+    case Coroutine::WaitKind::None:
+      return true;
+    case Coroutine::WaitKind::GameTime:
+      return engine.time.time + kTimeEpsilon >= p.until;
+    case Coroutine::WaitKind::RealTime:
+      return engine.time.unscaledTime + kTimeEpsilon >= p.until;
+    case Coroutine::WaitKind::Frame:
+      return engine.time.frameCount > p.frame;
+    case Coroutine::WaitKind::Until:
+      return !p.predicate || p.predicate();
   }
   return true;
 }

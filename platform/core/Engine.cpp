@@ -13,9 +13,9 @@ namespace {
 constexpr int kMaxFixedStepsPerFrame = 8;
 
 uint64_t NowNs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 /// Runs one system call, adding its wall time to the profile's physics or navigation share.
@@ -85,9 +85,12 @@ GameObject* Engine::NewObject(const std::string& name, Transform* parent) {
   return raw;
 }
 
-GameObject* Engine::CreateObject(const std::string& name, Transform* parent) { return NewObject(name, parent); }
+GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
+  return NewObject(name, parent);
+}
 
-GameObject* Engine::Instantiate(const Template& tpl, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject* Engine::Instantiate(const Template& tpl, Vector3 position, Quaternion rotation,
+                                Transform* parent) {
   BeginBatch();
   GameObject* o = nullptr;
   try {
@@ -183,7 +186,8 @@ void CollectSubtree(Transform& t, std::vector<GameObject*>& out) {
 void Engine::ActivationChanged(GameObject* root) {
   StructureChanged();
   // Hooks below may change activity again (a nested call): each depth has its own list.
-  if (activationLists.size() <= activationDepth) activationLists.push_back(std::make_unique<std::vector<GameObject*>>());
+  if (activationLists.size() <= activationDepth)
+    activationLists.push_back(std::make_unique<std::vector<GameObject*>>());
   std::vector<GameObject*>& subtree = *activationLists[activationDepth];
   subtree.clear();
   CollectSubtree(*root->transform, subtree);
@@ -263,8 +267,9 @@ void Engine::TidyHookLists() {
     if (!list.untidy) continue;
     list.untidy = false;
     const uint8_t bit = static_cast<uint8_t>(1u << h);
-    std::erase_if(list.items,
-                  [bit](const Component* c) { return c->destroying || (c->baseHooksRan & bit) || (c->parkedHooks & bit); });
+    std::erase_if(list.items, [bit](const Component* c) {
+      return c->destroying || (c->baseHooksRan & bit) || (c->parkedHooks & bit);
+    });
     std::vector<Component*> waiting;
     waiting.swap(list.waiting);
     for (Component* c : list.unparked)
@@ -394,7 +399,8 @@ void Engine::Destroy(GameObject* object, float delay) {
   if (!object || object->destroyed) return;
   if (delay > 0) {
     Ref<GameObject> ref(object);
-    tweens.DelayedCall(delay, [this, ref] { Destroy(ref.Get()); }, false, object);
+    tweens.DelayedCall(
+        delay, [this, ref] { Destroy(ref.Get()); }, false, object);
     return;
   }
   if (object->pendingDestroy) return;
@@ -499,7 +505,9 @@ GameObject* Engine::FindByName(const std::string& name) const {
   return nullptr;
 }
 
-std::string Engine::ScenePath(const std::string& name) const { return "scenes/" + name + ".scene.json"; }
+std::string Engine::ScenePath(const std::string& name) const {
+  return "scenes/" + name + ".scene.json";
+}
 
 void Engine::LoadScene(const std::string& name) {
   requestedScene = name;

@@ -68,7 +68,8 @@ class Engine {
   GameObject* CreateObject(const std::string& name, Transform* parent = nullptr);
   /// Creates an instance of a template at a world position and rotation, unparented or under
   /// `parent` (keeping that world pose). Every part of it has its fields before any Awake.
-  GameObject* Instantiate(const Template& tpl, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+  GameObject* Instantiate(const Template& tpl, Vector3 position, Quaternion rotation,
+                          Transform* parent = nullptr);
   /// Instance at the template's own placement (local to `parent` when given).
   GameObject* Instantiate(const Template& tpl, Transform* parent = nullptr);
   /// Destroys the object and its descendants at the end of the frame, or `delay` seconds of game time later.

@@ -16,7 +16,9 @@ void GameObject::SetActive(bool value) {
   engine->ActivationChanged(this);
 }
 
-void GameObject::HierarchyChanged() { engine->ActivationChanged(this); }
+void GameObject::HierarchyChanged() {
+  engine->ActivationChanged(this);
+}
 
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();

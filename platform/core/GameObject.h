@@ -14,9 +14,9 @@ class GameObject final : public Object {
  public:
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;               ///< physics layer [0, 31]
+  int layer = 0;  ///< physics layer [0, 31]
   Transform* transform = nullptr;
-  std::string fileId;          ///< id from the scene file this object came from (for references)
+  std::string fileId;  ///< id from the scene file this object came from (for references)
 
   Engine& GetEngine() const { return *engine; }
 

@@ -15,17 +15,26 @@ LogState& State() {
 }
 const char* Prefix(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "";
-    case LogLevel::Warning: return "warning: ";
-    case LogLevel::Error: return "error: ";
+    case LogLevel::Debug:
+      return "";
+    case LogLevel::Warning:
+      return "warning: ";
+    case LogLevel::Error:
+      return "error: ";
   }
   return "";
 }
 }  // namespace
 
-void Log::Debug(std::string_view text) { Write(LogLevel::Debug, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Debug(std::string_view text) {
+  Write(LogLevel::Debug, text);
+}
+void Log::Warning(std::string_view text) {
+  Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
   LogState& s = State();
@@ -35,21 +44,28 @@ void Log::Write(LogLevel level, std::string_view text) {
   }
 }
 
-void Log::SetStderrLevel(LogLevel level) { State().stderrLevel = level; }
-void Log::SetMuted(bool muted) { State().muted = muted; }
+void Log::SetStderrLevel(LogLevel level) {
+  State().stderrLevel = level;
+}
+void Log::SetMuted(bool muted) {
+  State().muted = muted;
+}
 
-LogCapture::LogCapture() { State().captures.push_back(this); }
+LogCapture::LogCapture() {
+  State().captures.push_back(this);
+}
 LogCapture::~LogCapture() {
   auto& c = State().captures;
   c.erase(std::remove(c.begin(), c.end(), this), c.end());
 }
 
 int LogCapture::Count(std::string_view text) const {
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
+  return static_cast<int>(
+      std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
 }
 int LogCapture::Count(LogLevel level, std::string_view text) const {
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                        [&](const LogLine& l) { return l.level == level && l.text == text; }));
+  return static_cast<int>(std::count_if(
+      lines.begin(), lines.end(), [&](const LogLine& l) { return l.level == level && l.text == text; }));
 }
 bool LogCapture::Contains(std::string_view fragment) const {
   return std::any_of(lines.begin(), lines.end(),

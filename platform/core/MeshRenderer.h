@@ -23,7 +23,8 @@ class MeshRenderer : public Component {
   void SetMaterial(std::shared_ptr<Material> m) { materials = {std::move(m)}; }
 
   static void Describe(TypeBuilder<MeshRenderer>& t) {
-    t.Field("mesh", &MeshRenderer::mesh).Field("materials", &MeshRenderer::materials)
+    t.Field("mesh", &MeshRenderer::mesh)
+        .Field("materials", &MeshRenderer::materials)
         .Field("castShadows", &MeshRenderer::castShadows);
   }
 };

@@ -2,8 +2,8 @@
 #include "platform/core/Vector3.h"
 
 /// Unit quaternion rotation. Euler angles are in degrees and apply about z first, then x, then y
-/// (so q = qy * qx * qz), the order scene files and the game's angles are written in. Euler (90, -90, 0) turns an
-/// object's up axis to -x; (90, 0, 0) turns it to +z.
+/// (so q = qy * qx * qz), the order scene files and the game's angles are written in. Euler (90, -90, 0)
+/// turns an object's up axis to -x; (90, 0, 0) turns it to +z.
 struct Quaternion {
   float x = 0, y = 0, z = 0, w = 1;
 

@@ -7,7 +7,9 @@ uint64_t SplitMix(uint64_t& x) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-uint32_t Rotl(uint32_t v, int k) { return (v << k) | (v >> (32 - k)); }
+uint32_t Rotl(uint32_t v, int k) {
+  return (v << k) | (v >> (32 - k));
+}
 }  // namespace
 
 void RandomEngine::Seed(uint64_t seed) {
@@ -40,10 +42,14 @@ int Random::Range(int minInclusive, int maxExclusive) {
   return static_cast<int>(minInclusive + static_cast<int64_t>(r));
 }
 
-float Random::Value() { return static_cast<float>(engine.NextU32() >> 8) / 16777215.0f; }
+float Random::Value() {
+  return static_cast<float>(engine.NextU32() >> 8) / 16777215.0f;
+}
 
 float Random::Range(float minInclusive, float maxInclusive) {
   return minInclusive + (maxInclusive - minInclusive) * Value();
 }
 
-int SeededRandom::Next() { return static_cast<int>(engine.NextU32() % 2147483647u); }
+int SeededRandom::Next() {
+  return static_cast<int>(engine.NextU32() % 2147483647u);
+}

@@ -26,7 +26,8 @@ void ReadFloats(const Json& j, LoadContext& c, float* out, size_t n, size_t mini
   }
 }
 
-void TypeFields::LoadObject(void* obj, const Json& j, LoadContext& ctx, bool strict, const char* alsoSkip) const {
+void TypeFields::LoadObject(void* obj, const Json& j, LoadContext& ctx, bool strict,
+                            const char* alsoSkip) const {
   if (!j.is_object()) ctx.Fail("expected an object");
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
@@ -62,7 +63,8 @@ Json FieldCodec<std::shared_ptr<Material>>::Save(const std::shared_ptr<Material>
   return j;
 }
 
-void FieldCodec<std::shared_ptr<Material>>::Load(std::shared_ptr<Material>& m, const Json& j, LoadContext& c) {
+void FieldCodec<std::shared_ptr<Material>>::Load(std::shared_ptr<Material>& m, const Json& j,
+                                                 LoadContext& c) {
   if (j.is_null()) {
     m.reset();
   } else if (j.is_string()) {
@@ -96,7 +98,8 @@ void FieldCodec<std::shared_ptr<Material>>::Load(std::shared_ptr<Material>& m, c
   }
 }
 
-void FieldCodec<std::shared_ptr<Template>>::Load(std::shared_ptr<Template>& t, const Json& j, LoadContext& c) {
+void FieldCodec<std::shared_ptr<Template>>::Load(std::shared_ptr<Template>& t, const Json& j,
+                                                 LoadContext& c) {
   if (j.is_null()) {
     t.reset();
     return;

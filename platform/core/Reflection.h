@@ -11,13 +11,12 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/core/AssetDatabase.h"
 #include "platform/core/Color.h"
@@ -75,7 +74,8 @@ class TypeBuilder;
 template <class T, class = void>
 struct HasDescribe : std::false_type {};
 template <class T>
-struct HasDescribe<T, std::void_t<decltype(T::Describe(std::declval<TypeBuilder<T>&>()))>> : std::true_type {};
+struct HasDescribe<T, std::void_t<decltype(T::Describe(std::declval<TypeBuilder<T>&>()))>> : std::true_type {
+};
 
 /// One declared field of a type.
 struct FieldInfo {
@@ -113,14 +113,13 @@ class TypeBuilder {
   template <class F, class Owner>
   TypeBuilder& Field(const char* name, F Owner::*member) {
     static_assert(std::is_base_of_v<Owner, T>);
-    out.fields.push_back(FieldInfo{
-        name,
-        [member](const void* obj, SaveContext& ctx) {
-          return FieldCodec<F>::Save(static_cast<const T*>(obj)->*member, ctx);
-        },
-        [member](void* obj, const Json& j, LoadContext& ctx) {
-          FieldCodec<F>::Load(static_cast<T*>(obj)->*member, j, ctx);
-        }});
+    out.fields.push_back(FieldInfo{name,
+                                   [member](const void* obj, SaveContext& ctx) {
+                                     return FieldCodec<F>::Save(static_cast<const T*>(obj)->*member, ctx);
+                                   },
+                                   [member](void* obj, const Json& j, LoadContext& ctx) {
+                                     FieldCodec<F>::Load(static_cast<T*>(obj)->*member, j, ctx);
+                                   }});
     return *this;
   }
   /// Offers a public method without arguments by name (for buttons and animation clip events).
@@ -255,7 +254,8 @@ struct FieldCodec<Ref<T>> {
       r = Ref<T>();
       return;
     }
-    if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string()) c.Fail("expected {\"ref\": \"<object id>\"} or null");
+    if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
+      c.Fail("expected {\"ref\": \"<object id>\"} or null");
     GameObject* o = c.Resolve(j["ref"].get<std::string>());
     if constexpr (std::is_same_v<T, GameObject>) {
       r = Ref<GameObject>(o);

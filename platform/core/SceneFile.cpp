@@ -55,9 +55,9 @@ struct Reader {
   }
 
   void ReadHeader(GameObject* o, const Json& j) {
-    static const std::set<std::string> known = {"name", "id", "tag", "layer", "active", "position", "rotation",
-                                                "scale", "components", "children", "template", "worldPosition",
-                                                "worldRotation", "persistent"};
+    static const std::set<std::string> known = {
+        "name",  "id",         "tag",      "layer",    "active",        "position",      "rotation",
+        "scale", "components", "children", "template", "worldPosition", "worldRotation", "persistent"};
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!known.count(it.key())) {
         PathScope s(ctx, it.key());

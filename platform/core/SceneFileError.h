@@ -7,7 +7,8 @@ class SceneFileError : public std::runtime_error {
  public:
   SceneFileError(const std::string& fileName, const std::string& at, const std::string& what)
       : std::runtime_error(fileName + ": " + (at.empty() ? std::string("/") : at) + ": " + what),
-        file(fileName), jsonPath(at) {}
+        file(fileName),
+        jsonPath(at) {}
   std::string file;
   std::string jsonPath;
 };

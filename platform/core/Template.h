@@ -1,8 +1,7 @@
 #pragma once
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/core/Quaternion.h"
 
@@ -15,7 +14,8 @@ class Template {
 
   /// The root object's own rotation (identity when it has none).
   Quaternion Rotation() const {
-    if (root.is_object() && root.contains("rotation") && root["rotation"].is_array() && root["rotation"].size() == 3) {
+    if (root.is_object() && root.contains("rotation") && root["rotation"].is_array() &&
+        root["rotation"].size() == 3) {
       auto& r = root["rotation"];
       if (r[0].is_number() && r[1].is_number() && r[2].is_number())
         return Quaternion::Euler(r[0].get<float>(), r[1].get<float>(), r[2].get<float>());

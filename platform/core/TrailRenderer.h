@@ -12,8 +12,8 @@ class TrailRenderer : public Component {
 
  public:
   Color startColor = Color::White();
-  float time = 0.4f;      ///< how long a point of the ribbon lives [s]
-  float width = 0.25f;    ///< ribbon width at its head [units]
+  float time = 0.4f;               ///< how long a point of the ribbon lives [s]
+  float width = 0.25f;             ///< ribbon width at its head [units]
   float minVertexDistance = 0.1f;  ///< spacing of recorded points [units]
 
   struct Point {
@@ -24,7 +24,9 @@ class TrailRenderer : public Component {
   std::deque<Point> points;
 
   static void Describe(TypeBuilder<TrailRenderer>& t) {
-    t.Field("startColor", &TrailRenderer::startColor).Field("time", &TrailRenderer::time)
-        .Field("width", &TrailRenderer::width).Field("minVertexDistance", &TrailRenderer::minVertexDistance);
+    t.Field("startColor", &TrailRenderer::startColor)
+        .Field("time", &TrailRenderer::time)
+        .Field("width", &TrailRenderer::width)
+        .Field("minVertexDistance", &TrailRenderer::minVertexDistance);
   }
 };

@@ -101,7 +101,9 @@ uint64_t& ChangeCounter() {
 }
 }  // namespace
 
-void Transform::Touch() { version = ++ChangeCounter(); }
+void Transform::Touch() {
+  version = ++ChangeCounter();
+}
 
 uint64_t Transform::ChainVersion() const {
   // Every change takes a fresh, larger stamp, so the largest stamp up the chain moves on any change.

@@ -15,13 +15,22 @@ class Transform final : public Component {
 
  public:
   Vector3 GetLocalPosition() const { return localPosition; }
-  void SetLocalPosition(Vector3 p) { localPosition = p; Touch(); }
+  void SetLocalPosition(Vector3 p) {
+    localPosition = p;
+    Touch();
+  }
   Quaternion GetLocalRotation() const { return localRotation; }
-  void SetLocalRotation(Quaternion q) { localRotation = q.Normalized(); Touch(); }
+  void SetLocalRotation(Quaternion q) {
+    localRotation = q.Normalized();
+    Touch();
+  }
   Vector3 GetLocalEulerAngles() const { return localRotation.EulerAngles(); }
   void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
   Vector3 GetLocalScale() const { return localScale; }
-  void SetLocalScale(Vector3 s) { localScale = s; Touch(); }
+  void SetLocalScale(Vector3 s) {
+    localScale = s;
+    Touch();
+  }
 
   Vector3 GetPosition() const;
   void SetPosition(Vector3 p);

@@ -8,10 +8,14 @@
 float Tweener::Evaluate(Ease ease, float t) {
   t = Mathf::Clamp01(t);
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::OutQuad: return t * (2.0f - t);
-    case Ease::InQuad: return t * t;
-    case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : -1.0f + (4.0f - 2.0f * t) * t;
+    case Ease::Linear:
+      return t;
+    case Ease::OutQuad:
+      return t * (2.0f - t);
+    case Ease::InQuad:
+      return t * t;
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2.0f * t * t : -1.0f + (4.0f - 2.0f * t) * t;
     case Ease::OutCubic: {
       float u = t - 1.0f;
       return u * u * u + 1.0f;
@@ -110,7 +114,8 @@ void Tweener::Clear() {
 }
 
 int Tweener::Count() const {
-  return static_cast<int>(std::count_if(tweens.begin(), tweens.end(), [](const Tween& t) { return !t.dead; }));
+  return static_cast<int>(
+      std::count_if(tweens.begin(), tweens.end(), [](const Tween& t) { return !t.dead; }));
 }
 
 void Tweener::Begin(Tween& t) {
@@ -118,12 +123,23 @@ void Tweener::Begin(Tween& t) {
   t.started = true;
   if (!tr) return;
   switch (t.kind) {
-    case Kind::Move: t.fromVec = tr->GetPosition(); break;
-    case Kind::MoveLocal: t.fromVec = tr->GetLocalPosition(); break;
-    case Kind::MoveY: t.fromVec = tr->GetPosition(); break;
-    case Kind::LocalRotate: t.fromRotation = tr->GetLocalRotation(); break;
-    case Kind::Scale: t.fromVec = tr->GetLocalScale(); break;
-    case Kind::Call: break;
+    case Kind::Move:
+      t.fromVec = tr->GetPosition();
+      break;
+    case Kind::MoveLocal:
+      t.fromVec = tr->GetLocalPosition();
+      break;
+    case Kind::MoveY:
+      t.fromVec = tr->GetPosition();
+      break;
+    case Kind::LocalRotate:
+      t.fromRotation = tr->GetLocalRotation();
+      break;
+    case Kind::Scale:
+      t.fromVec = tr->GetLocalScale();
+      break;
+    case Kind::Call:
+      break;
   }
 }
 
@@ -131,17 +147,26 @@ void Tweener::Apply(Tween& t, float e) {
   Transform* tr = t.target.Get();
   if (!tr) return;
   switch (t.kind) {
-    case Kind::Move: tr->SetPosition(Vector3::LerpUnclamped(t.fromVec, t.to, e)); break;
-    case Kind::MoveLocal: tr->SetLocalPosition(Vector3::LerpUnclamped(t.fromVec, t.to, e)); break;
+    case Kind::Move:
+      tr->SetPosition(Vector3::LerpUnclamped(t.fromVec, t.to, e));
+      break;
+    case Kind::MoveLocal:
+      tr->SetLocalPosition(Vector3::LerpUnclamped(t.fromVec, t.to, e));
+      break;
     case Kind::MoveY: {
       Vector3 p = tr->GetPosition();
       p.y = t.fromVec.y + (t.to.y - t.fromVec.y) * e;
       tr->SetPosition(p);
       break;
     }
-    case Kind::LocalRotate: tr->SetLocalRotation(Quaternion::Slerp(t.fromRotation, t.toRotation, e)); break;
-    case Kind::Scale: tr->SetLocalScale(Vector3::LerpUnclamped(t.fromVec, t.to, e)); break;
-    case Kind::Call: break;
+    case Kind::LocalRotate:
+      tr->SetLocalRotation(Quaternion::Slerp(t.fromRotation, t.toRotation, e));
+      break;
+    case Kind::Scale:
+      tr->SetLocalScale(Vector3::LerpUnclamped(t.fromVec, t.to, e));
+      break;
+    case Kind::Call:
+      break;
   }
 }
 
@@ -160,7 +185,8 @@ void Tweener::Tick(float deltaTime, float unscaledDeltaTime) {
     t.elapsed += t.options.unscaled ? unscaledDeltaTime : deltaTime;
     if (t.elapsed + 1e-6f < t.options.delay) continue;
     if (!t.started) Begin(tweens[i]);
-    float p = tweens[i].duration <= 0 ? 1.0f : (tweens[i].elapsed - tweens[i].options.delay) / tweens[i].duration;
+    float p =
+        tweens[i].duration <= 0 ? 1.0f : (tweens[i].elapsed - tweens[i].options.delay) / tweens[i].duration;
     if (p < 1.0f - 1e-6f) {
       Apply(tweens[i], Evaluate(tweens[i].options.ease, p));
       continue;

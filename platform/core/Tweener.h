@@ -38,7 +38,8 @@ class Tweener {
   uint64_t Scale(Transform* target, Vector3 localScaleTo, float duration, TweenOptions options = {});
   /// Calls `fn` after `delay` seconds (options.unscaled for unscaled time). With an owner, the call
   /// is dropped if the owner is destroyed first.
-  uint64_t DelayedCall(float delay, std::function<void()> fn, bool unscaled = false, const Object* owner = nullptr);
+  uint64_t DelayedCall(float delay, std::function<void()> fn, bool unscaled = false,
+                       const Object* owner = nullptr);
 
   /// Ends every tween with this id without completion calls; returns how many.
   int Kill(const std::string& id);

@@ -1,15 +1,20 @@
 #include "platform/input/InputAction.h"
 
 namespace {
-const char* DevicePrefix(PointerDevice d) { return d == PointerDevice::Mouse ? "<Mouse>/" : "<Touchscreen>/"; }
+const char* DevicePrefix(PointerDevice d) {
+  return d == PointerDevice::Mouse ? "<Mouse>/" : "<Touchscreen>/";
+}
 }  // namespace
 
-void InputAction::Enable() { isEnabled = true; }
+void InputAction::Enable() {
+  isEnabled = true;
+}
 
 void InputAction::Disable() {
   if (phase == InputActionPhase::Started) {
     phase = InputActionPhase::Waiting;
-    InputActionCallbackContext ctx{this, InputActionPhase::Canceled, activePath, pressTime, pressTime, lastPosition};
+    InputActionCallbackContext ctx{this,        InputActionPhase::Canceled, activePath, pressTime, pressTime,
+                                   lastPosition};
     canceled.Raise(ctx);
   }
   isEnabled = false;
@@ -33,10 +38,17 @@ bool InputAction::Matches(const PointerEvent& e, std::string& path) const {
 void InputAction::Fire(InputActionPhase p, double now) {
   InputActionCallbackContext ctx{this, p, activePath, now, pressTime, lastPosition};
   switch (p) {
-    case InputActionPhase::Started: started.Raise(ctx); break;
-    case InputActionPhase::Performed: performed.Raise(ctx); break;
-    case InputActionPhase::Canceled: canceled.Raise(ctx); break;
-    case InputActionPhase::Waiting: break;
+    case InputActionPhase::Started:
+      started.Raise(ctx);
+      break;
+    case InputActionPhase::Performed:
+      performed.Raise(ctx);
+      break;
+    case InputActionPhase::Canceled:
+      canceled.Raise(ctx);
+      break;
+    case InputActionPhase::Waiting:
+      break;
   }
 }
 
@@ -54,7 +66,9 @@ void InputAction::OnPointer(const PointerEvent& e, double now) {
   } else if (e.phase == PointerPhase::Up && phase == InputActionPhase::Started && e.device == activeDevice) {
     phase = InputActionPhase::Waiting;
     bool isTap = interactions.find("Tap") != std::string::npos;
-    Fire(!isTap || now - pressTime <= tapTime + 1e-9 ? InputActionPhase::Performed : InputActionPhase::Canceled, now);
+    Fire(!isTap || now - pressTime <= tapTime + 1e-9 ? InputActionPhase::Performed
+                                                     : InputActionPhase::Canceled,
+         now);
   }
 }
 

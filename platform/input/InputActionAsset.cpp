@@ -44,7 +44,9 @@ bool InputActionMap::enabled() const {
   return false;
 }
 
-InputActionAsset::~InputActionAsset() { Detach(); }
+InputActionAsset::~InputActionAsset() {
+  Detach();
+}
 
 std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& text) {
   Json root;
@@ -84,9 +86,10 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& 
       std::string bw = where + ".bindings[" + std::to_string(k) + "]";
       const Json& b = bindings[k];
       if (!b.is_object()) throw std::runtime_error(bw + " must be an object");
-      InputBinding binding{Str(b, "id", bw), Str(b, "name", bw), Str(b, "path", bw), Str(b, "interactions", bw),
-                           Str(b, "processors", bw), Str(b, "groups", bw), Str(b, "action", bw),
-                           Bool(b, "isComposite", bw), Bool(b, "isPartOfComposite", bw)};
+      InputBinding binding{
+          Str(b, "id", bw),           Str(b, "name", bw),         Str(b, "path", bw),
+          Str(b, "interactions", bw), Str(b, "processors", bw),   Str(b, "groups", bw),
+          Str(b, "action", bw),       Bool(b, "isComposite", bw), Bool(b, "isPartOfComposite", bw)};
       InputAction* target = map->FindAction(binding.action);
       if (!target) throw std::runtime_error(bw + " names an unknown action \"" + binding.action + "\"");
       if (target->interactions.empty()) target->interactions = binding.interactions;
@@ -95,7 +98,8 @@ std::unique_ptr<InputActionAsset> InputActionAsset::FromJson(const std::string& 
     asset->maps.push_back(std::move(map));
   }
   for (const Json& s : Array(root, "controlSchemes", "asset"))
-    if (s.is_object() && s.contains("name") && s["name"].is_string()) asset->controlSchemes.push_back(s["name"]);
+    if (s.is_object() && s.contains("name") && s["name"].is_string())
+      asset->controlSchemes.push_back(s["name"]);
   return asset;
 }
 

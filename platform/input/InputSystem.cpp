@@ -9,9 +9,13 @@ void InputSystem::KeyDown(Key k) {
   keysQueued.push_back(k);
 }
 
-void InputSystem::KeyUp(Key k) { std::erase(keysHeld, k); }
+void InputSystem::KeyUp(Key k) {
+  std::erase(keysHeld, k);
+}
 
-bool InputSystem::IsKeyHeld(Key k) const { return std::find(keysHeld.begin(), keysHeld.end(), k) != keysHeld.end(); }
+bool InputSystem::IsKeyHeld(Key k) const {
+  return std::find(keysHeld.begin(), keysHeld.end(), k) != keysHeld.end();
+}
 
 void InputSystem::Deliver() {
   delivering.swap(queued);

@@ -9,7 +9,9 @@
 #include "platform/input/KeyboardAxes.h"
 
 namespace {
-float Axis(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+float Axis(float v) {
+  return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+}
 }  // namespace
 
 Joystick& Joystick::Of(Engine& engine) {
@@ -24,14 +26,22 @@ Joystick::Joystick(Engine& e) : engine(&e) {
   });
 }
 
-Joystick::~Joystick() { *alive = false; }
+Joystick::~Joystick() {
+  *alive = false;
+}
 
 void Joystick::OnPointer(const PointerEvent& e) {
   if (!stickEnabled) return;
   switch (e.phase) {
-    case PointerPhase::Down: stick.PointerDown(e.position); break;
-    case PointerPhase::Move: stick.PointerMove(e.position); break;
-    case PointerPhase::Up: stick.PointerUp(e.position); break;
+    case PointerPhase::Down:
+      stick.PointerDown(e.position);
+      break;
+    case PointerPhase::Move:
+      stick.PointerMove(e.position);
+      break;
+    case PointerPhase::Up:
+      stick.PointerUp(e.position);
+      break;
   }
 }
 

@@ -4,8 +4,12 @@
 #include <cmath>
 
 namespace {
-bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-float Length(Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+bool Finite(Vector2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+float Length(Vector2 v) {
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
 }  // namespace
 
 void JoystickStick::PointerDown(Vector2 position) {
@@ -19,7 +23,9 @@ void JoystickStick::PointerMove(Vector2 position) {
   if (pressed && Finite(position)) pointer = position;
 }
 
-void JoystickStick::PointerUp(Vector2) { Release(); }
+void JoystickStick::PointerUp(Vector2) {
+  Release();
+}
 
 void JoystickStick::Release() {
   pressed = false;

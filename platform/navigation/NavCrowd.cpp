@@ -18,12 +18,15 @@ constexpr int kMaxCorners = 256;
 constexpr float kSameTargetDistance = 1e-3f;
 // Below this speed an agent keeps its facing [units/s].
 constexpr float kMinTurnSpeed = 0.01f;
-constexpr unsigned char kMovingFlags =
-    DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS |
-    DT_CROWD_OPTIMIZE_TOPO;
+constexpr unsigned char kMovingFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE |
+                                       DT_CROWD_SEPARATION | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
 
-Vector3 FromDetour(const float* v) { return {v[0], v[1], v[2]}; }
-const float* ToDetour(const Vector3& v) { return &v.x; }
+Vector3 FromDetour(const float* v) {
+  return {v[0], v[1], v[2]};
+}
+const float* ToDetour(const Vector3& v) {
+  return &v.x;
+}
 
 bool ParamsValid(const NavAgentParams& p) {
   for (float v : {p.radius, p.height, p.speed, p.acceleration, p.angularSpeed, p.stoppingDistance}) {
@@ -53,7 +56,9 @@ bool IsPending(unsigned char state) {
 
 NavCrowd::NavCrowd(int maxAgents_) : maxAgents(std::max(1, maxAgents_)) {}
 
-NavCrowd::~NavCrowd() { dtFreeCrowd(crowd); }
+NavCrowd::~NavCrowd() {
+  dtFreeCrowd(crowd);
+}
 
 NavCrowd::Agent* NavCrowd::Find(NavAgentId id) {
   auto it = agents.find(id);
@@ -200,7 +205,8 @@ void NavCrowd::ApplyCrowdParams(Agent& agent) {
   p.maxAcceleration = agent.params.acceleration;
   p.maxSpeed = held ? 0.0f : agent.params.speed;
   // A held agent samples no avoidance velocities (there is no speed to sample).
-  p.updateFlags = held ? static_cast<unsigned char>(kMovingFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE) : kMovingFlags;
+  p.updateFlags =
+      held ? static_cast<unsigned char>(kMovingFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE) : kMovingFlags;
   crowd->updateAgentParameters(agent.crowdIndex, &p);
 }
 
@@ -229,8 +235,8 @@ bool NavCrowd::SetDestination(NavAgentId id, Vector3 target) {
     return false;
   }
   Sync();
-  if (agent->hasDestination && Vector3::Distance(agent->destination, target) < kSameTargetDistance && Bound() &&
-      agent->crowdIndex >= 0) {
+  if (agent->hasDestination && Vector3::Distance(agent->destination, target) < kSameTargetDistance &&
+      Bound() && agent->crowdIndex >= 0) {
     unsigned char state = crowd->getAgent(agent->crowdIndex)->targetState;
     if (state == DT_CROWDAGENT_TARGET_VALID || IsPending(state)) return true;
   }
@@ -312,9 +318,9 @@ float NavCrowd::ComputeRemaining(const Agent& agent) const {
   if (corridor.getPathCount() == 0) return kUnknownDistance;
   float points[kMaxCorners * 3];
   int count = 0;
-  if (dtStatusFailed(navMesh->DetourQuery()->findStraightPath(corridor.getPos(), corridor.getTarget(),
-                                                              corridor.getPath(), corridor.getPathCount(), points,
-                                                              nullptr, nullptr, &count, kMaxCorners)) ||
+  if (dtStatusFailed(navMesh->DetourQuery()->findStraightPath(
+          corridor.getPos(), corridor.getTarget(), corridor.getPath(), corridor.getPathCount(), points,
+          nullptr, nullptr, &count, kMaxCorners)) ||
       count == 0) {
     return kUnknownDistance;
   }
@@ -370,7 +376,8 @@ void NavCrowd::Update(float dt) {
   // Brake agents that came within their stopping distance; release those whose path grew again.
   for (auto& [id, agent] : agents) {
     if (agent.crowdIndex < 0 || agent.stopped) continue;
-    bool brake = agent.params.stoppingDistance > 0.0f && RemainingDistance(id) <= agent.params.stoppingDistance;
+    bool brake =
+        agent.params.stoppingDistance > 0.0f && RemainingDistance(id) <= agent.params.stoppingDistance;
     if (brake != agent.braking) {
       agent.braking = brake;
       ApplyCrowdParams(agent);

@@ -98,7 +98,7 @@ class NavCrowd {
     bool stopped = false;
     Vector3 holdPosition;  // where a stopped agent is kept
     bool hasDestination = false;
-    Vector3 destination;  // as asked by the caller
+    Vector3 destination;   // as asked by the caller
     bool braking = false;  // within stopping distance, top speed held at zero
     mutable float remainingCache = kUnknownDistance;
     mutable uint32_t remainingStamp = 0;  // 0: cache empty

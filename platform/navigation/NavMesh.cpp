@@ -54,7 +54,9 @@ struct RecastScratch {
   }
 };
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v) {
+  return std::isfinite(v);
+}
 
 bool AllFinite(const std::vector<Vector3>& vertices) {
   return std::all_of(vertices.begin(), vertices.end(), [](const Vector3& v) { return v.IsFinite(); });
@@ -102,9 +104,8 @@ std::vector<unsigned char> WalkableAreas(const std::vector<Vector3>& verts, cons
 // Convex hull of the box's footprint on the xz plane (monotone chain), as Recast polygon vertices.
 std::vector<float> FootprintHull(const BoxCorners& corners) {
   std::vector<Vector3> pts(corners.begin(), corners.end());
-  std::sort(pts.begin(), pts.end(), [](const Vector3& a, const Vector3& b) {
-    return a.x < b.x || (a.x == b.x && a.z < b.z);
-  });
+  std::sort(pts.begin(), pts.end(),
+            [](const Vector3& a, const Vector3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
   auto cross = [](const Vector3& o, const Vector3& a, const Vector3& b) {
     return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
   };
@@ -128,12 +129,16 @@ std::vector<float> FootprintHull(const BoxCorners& corners) {
   return out;
 }
 
-const float* Ptr(const Vector3& v) { return &v.x; }
+const float* Ptr(const Vector3& v) {
+  return &v.x;
+}
 }  // namespace
 
 NavMesh::NavMesh() = default;
 
-NavMesh::~NavMesh() { Clear(); }
+NavMesh::~NavMesh() {
+  Clear();
+}
 
 void NavMesh::Clear() {
   if (query) dtFreeNavMeshQuery(query);
@@ -190,8 +195,10 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
   float gridW = (bmax.x - bmin.x) / cs + 0.5f;
   float gridH = (bmax.z - bmin.z) / cs + 0.5f;
   float gridY = (bmax.y - bmin.y) / ch;
-  if (!(gridW <= kMaxGridSide && gridH <= kMaxGridSide)) return fail("walkable area is too large for the cell size");
-  if (!(gridY < static_cast<float>(RC_SPAN_MAX_HEIGHT - 1))) return fail("walkable geometry is too tall for the cell height");
+  if (!(gridW <= kMaxGridSide && gridH <= kMaxGridSide))
+    return fail("walkable area is too large for the cell size");
+  if (!(gridY < static_cast<float>(RC_SPAN_MAX_HEIGHT - 1)))
+    return fail("walkable geometry is too tall for the cell height");
 
   rcConfig cfg{};
   cfg.cs = cs;
@@ -215,23 +222,27 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
   RecastLog ctx;
   RecastScratch r;
   r.solid = rcAllocHeightfield();
-  if (!r.solid || !rcCreateHeightfield(&ctx, *r.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+  if (!r.solid ||
+      !rcCreateHeightfield(&ctx, *r.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
     return fail("out of memory for the heightfield");
   }
 
   // Floors first, then obstacles as non-walkable solids: where both share a voxel column the
   // obstacle's higher top wins, so an obstacle's roof never becomes floor.
-  std::vector<unsigned char> areas = WalkableAreas(geometry.walkableVertices, geometry.walkableIndices, settings.maxSlope);
-  if (!rcRasterizeTriangles(&ctx, Ptr(geometry.walkableVertices[0]), static_cast<int>(geometry.walkableVertices.size()),
-                            geometry.walkableIndices.data(), areas.data(), static_cast<int>(areas.size()), *r.solid,
-                            cfg.walkableClimb)) {
+  std::vector<unsigned char> areas =
+      WalkableAreas(geometry.walkableVertices, geometry.walkableIndices, settings.maxSlope);
+  if (!rcRasterizeTriangles(&ctx, Ptr(geometry.walkableVertices[0]),
+                            static_cast<int>(geometry.walkableVertices.size()),
+                            geometry.walkableIndices.data(), areas.data(), static_cast<int>(areas.size()),
+                            *r.solid, cfg.walkableClimb)) {
     return fail("could not rasterize the walkable geometry");
   }
   if (!geometry.obstacleIndices.empty()) {
     std::vector<unsigned char> none(geometry.obstacleIndices.size() / 3, RC_NULL_AREA);
-    if (!rcRasterizeTriangles(&ctx, Ptr(geometry.obstacleVertices[0]), static_cast<int>(geometry.obstacleVertices.size()),
-                              geometry.obstacleIndices.data(), none.data(), static_cast<int>(none.size()), *r.solid,
-                              cfg.walkableClimb)) {
+    if (!rcRasterizeTriangles(&ctx, Ptr(geometry.obstacleVertices[0]),
+                              static_cast<int>(geometry.obstacleVertices.size()),
+                              geometry.obstacleIndices.data(), none.data(), static_cast<int>(none.size()),
+                              *r.solid, cfg.walkableClimb)) {
       return fail("could not rasterize the obstacles");
     }
   }
@@ -257,8 +268,8 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
     }
     std::vector<float> hull = FootprintHull(box);
     if (hull.size() >= 9) {
-      rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), lo - settings.agentHeight, hi + ch,
-                           RC_NULL_AREA, *r.chf);
+      rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), lo - settings.agentHeight,
+                           hi + ch, RC_NULL_AREA, *r.chf);
     }
   }
   if (cfg.walkableRadius > 0 && !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *r.chf)) {
@@ -269,16 +280,19 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
     return fail("could not build regions");
   }
   r.contours = rcAllocContourSet();
-  if (!r.contours || !rcBuildContours(&ctx, *r.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *r.contours)) {
+  if (!r.contours ||
+      !rcBuildContours(&ctx, *r.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *r.contours)) {
     return fail("could not build contours");
   }
   r.pmesh = rcAllocPolyMesh();
   if (!r.pmesh || !rcBuildPolyMesh(&ctx, *r.contours, cfg.maxVertsPerPoly, *r.pmesh)) {
     return fail("could not build the polygon mesh");
   }
-  if (r.pmesh->npolys == 0) return fail("no walkable area left (all of it too steep, too low or carved away)");
+  if (r.pmesh->npolys == 0)
+    return fail("no walkable area left (all of it too steep, too low or carved away)");
   r.dmesh = rcAllocPolyMeshDetail();
-  if (!r.dmesh || !rcBuildPolyMeshDetail(&ctx, *r.pmesh, *r.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *r.dmesh)) {
+  if (!r.dmesh || !rcBuildPolyMeshDetail(&ctx, *r.pmesh, *r.chf, cfg.detailSampleDist,
+                                         cfg.detailSampleMaxError, *r.dmesh)) {
     return fail("could not build the detail mesh");
   }
   for (int i = 0; i < r.pmesh->npolys; ++i) {
@@ -330,8 +344,9 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
   filter.setExcludeFlags(0);
 
   lastBuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  Log::Debug("NavMesh built: " + std::to_string(polygonCount) + " polygons on a " + std::to_string(cfg.width) + "x" +
-             std::to_string(cfg.height) + " grid in " + std::to_string(lastBuildMs) + " ms");
+  Log::Debug("NavMesh built: " + std::to_string(polygonCount) + " polygons on a " +
+             std::to_string(cfg.width) + "x" + std::to_string(cfg.height) + " grid in " +
+             std::to_string(lastBuildMs) + " ms");
   return true;
 }
 
@@ -339,7 +354,9 @@ dtPolyRef NavMesh::FindNearestPolygon(Vector3 point, Vector3 searchExtents, Vect
   if (!query || !point.IsFinite() || !searchExtents.IsFinite()) return 0;
   dtPolyRef ref = 0;
   Vector3 pt;
-  if (dtStatusFailed(query->findNearestPoly(Ptr(point), Ptr(searchExtents), &filter, &ref, &pt.x)) || ref == 0) return 0;
+  if (dtStatusFailed(query->findNearestPoly(Ptr(point), Ptr(searchExtents), &filter, &ref, &pt.x)) ||
+      ref == 0)
+    return 0;
   if (nearest) *nearest = pt;
   return ref;
 }
@@ -366,7 +383,8 @@ NavPathStatus NavMesh::FindPath(Vector3 from, Vector3 to, std::vector<Vector3>& 
 
   dtPolyRef polys[kMaxPathPolys];
   int polyCount = 0;
-  dtStatus status = query->findPath(startRef, endRef, Ptr(start), Ptr(end), &filter, polys, &polyCount, kMaxPathPolys);
+  dtStatus status =
+      query->findPath(startRef, endRef, Ptr(start), Ptr(end), &filter, polys, &polyCount, kMaxPathPolys);
   if (dtStatusFailed(status) || polyCount == 0) return NavPathStatus::Invalid;
   bool complete = polys[polyCount - 1] == endRef && !dtStatusDetail(status, DT_PARTIAL_RESULT);
   if (polys[polyCount - 1] != endRef) {
@@ -378,8 +396,8 @@ NavPathStatus NavMesh::FindPath(Vector3 from, Vector3 to, std::vector<Vector3>& 
 
   float points[kMaxCorners * 3];
   int count = 0;
-  if (dtStatusFailed(query->findStraightPath(Ptr(start), Ptr(end), polys, polyCount, points, nullptr, nullptr, &count,
-                                             kMaxCorners))) {
+  if (dtStatusFailed(query->findStraightPath(Ptr(start), Ptr(end), polys, polyCount, points, nullptr, nullptr,
+                                             &count, kMaxCorners))) {
     return NavPathStatus::Invalid;
   }
   for (int i = 0; i < count; ++i) corners.push_back({points[i * 3], points[i * 3 + 1], points[i * 3 + 2]});

@@ -1,9 +1,9 @@
 #pragma once
-#include <cstdint>
-#include <vector>
-
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/core/Vector3.h"
 #include "platform/navigation/NavMeshGeometry.h"

@@ -15,9 +15,13 @@ NavAgentParams NavMeshAgent::Params() const {
   return p;
 }
 
-NavCrowd* NavMeshAgent::Crowd() const { return system && id ? &system->Crowd() : nullptr; }
+NavCrowd* NavMeshAgent::Crowd() const {
+  return system && id ? &system->Crowd() : nullptr;
+}
 
-void NavMeshAgent::OnEnable() { NavigationSystem::Of(GetEngine()).AddAgent(*this); }
+void NavMeshAgent::OnEnable() {
+  NavigationSystem::Of(GetEngine()).AddAgent(*this);
+}
 
 void NavMeshAgent::OnDisable() {
   if (system) system->RemoveAgent(*this);
@@ -35,7 +39,9 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
   return crowd->SetDestination(id, target);
 }
 
-Vector3 NavMeshAgent::GetDestination() const { return hasDestination ? destination : transform->GetPosition(); }
+Vector3 NavMeshAgent::GetDestination() const {
+  return hasDestination ? destination : transform->GetPosition();
+}
 
 void NavMeshAgent::ResetPath() {
   hasDestination = false;

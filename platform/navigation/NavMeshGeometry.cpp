@@ -41,7 +41,8 @@ BoxCorners NavMeshGeometry::AxisAlignedBox(Vector3 center, Vector3 size) {
   return corners;
 }
 
-void NavMeshGeometry::AddWalkableTriangles(const std::vector<Vector3>& vertices, const std::vector<int>& indices) {
+void NavMeshGeometry::AddWalkableTriangles(const std::vector<Vector3>& vertices,
+                                           const std::vector<int>& indices) {
   AppendTriangles(vertices, indices, walkableVertices, walkableIndices);
 }
 
@@ -54,7 +55,8 @@ void NavMeshGeometry::AddObstacleBox(const BoxCorners& corners) {
   obstacleBoxes.push_back(corners);
 }
 
-void NavMeshGeometry::AddObstacleTriangles(const std::vector<Vector3>& vertices, const std::vector<int>& indices) {
+void NavMeshGeometry::AddObstacleTriangles(const std::vector<Vector3>& vertices,
+                                           const std::vector<int>& indices) {
   AppendTriangles(vertices, indices, obstacleVertices, obstacleIndices);
 }
 

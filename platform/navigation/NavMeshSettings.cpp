@@ -14,7 +14,9 @@ NavMeshBuildSettings NavMeshSettings::ToBuildSettings() const {
   return s;
 }
 
-void NavMeshSettings::OnEnable() { NavigationSystem::Of(GetEngine()).MarkDirty(); }
+void NavMeshSettings::OnEnable() {
+  NavigationSystem::Of(GetEngine()).MarkDirty();
+}
 
 void NavMeshSettings::OnDisable() {
   if (NavigationSystem* s = GetEngine().GetSystem<NavigationSystem>()) s->MarkDirty();

@@ -9,7 +9,9 @@ BoxCorners NavMeshSource::WorldCorners() const {
   return corners;
 }
 
-void NavMeshSource::OnEnable() { NavigationSystem::Of(GetEngine()).MarkDirty(); }
+void NavMeshSource::OnEnable() {
+  NavigationSystem::Of(GetEngine()).MarkDirty();
+}
 
 void NavMeshSource::OnDisable() {
   if (NavigationSystem* s = GetEngine().GetSystem<NavigationSystem>()) s->MarkDirty();

@@ -10,7 +10,7 @@ class NavMeshSource : public Component {
   BY_COMPONENT("NavMeshSource")
 
  public:
-  bool walkable = false;            ///< true: floor; false: obstacle
+  bool walkable = false;             ///< true: floor; false: obstacle
   Vector3 center = Vector3::Zero();  ///< box centre, local [units]
   Vector3 size = Vector3::One();     ///< box size, local [units]
 

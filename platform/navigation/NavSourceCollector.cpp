@@ -12,7 +12,9 @@
 
 namespace {
 
-bool Usable(const Component& c) { return c.IsActiveAndEnabled(); }
+bool Usable(const Component& c) {
+  return c.IsActiveAndEnabled();
+}
 
 /// The part as a T, or null; a remembered cast, as these checks run over every source each frame.
 template <class T>
@@ -39,7 +41,9 @@ Collider* SolidShapeOf(const GameObject& o) {
   return nullptr;
 }
 
-bool LayerNeverCarves(const GameObject& o) { return (o.GetEngine().layers.navigationIgnored & LayerMask::Of(o.layer)) != 0; }
+bool LayerNeverCarves(const GameObject& o) {
+  return (o.GetEngine().layers.navigationIgnored & LayerMask::Of(o.layer)) != 0;
+}
 
 /// A collider that is navigation geometry by itself (object without a NavMeshSource).
 bool IsStaticSource(const Collider& c) {
@@ -83,8 +87,8 @@ NavSourceEntry EntryFor(NavMeshSource& s) {
 }
 
 NavSourceEntry EntryFor(Collider& c) {
-  return {Ref<Component>(&c), c.transform->Version(), c.gameObject->layer, (c.GetEngine().layers.navigationWalkable & LayerMask::Of(c.gameObject->layer)) != 0,
-          c.Key()};
+  return {Ref<Component>(&c), c.transform->Version(), c.gameObject->layer,
+          (c.GetEngine().layers.navigationWalkable & LayerMask::Of(c.gameObject->layer)) != 0, c.Key()};
 }
 
 /// What the part looks like now, if it is still a source.

@@ -17,8 +17,8 @@ struct NavSourceEntry {
   bool walkable = false;
   ShapeKey shape;  ///< the box or mesh used
   bool operator==(const NavSourceEntry& o) const {
-    return part == o.part && transformVersion == o.transformVersion && layer == o.layer && walkable == o.walkable &&
-           shape == o.shape;
+    return part == o.part && transformVersion == o.transformVersion && layer == o.layer &&
+           walkable == o.walkable && shape == o.shape;
   }
 };
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
@@ -44,10 +43,12 @@ NavMeshBuildSettings SettingsFromScene(const std::string& sceneSettings) {
     const char* name;
     float* value;
   };
-  const Key keys[] = {{"agentRadius", &s.agentRadius}, {"agentHeight", &s.agentHeight}, {"maxClimb", &s.maxClimb},
-                      {"maxSlope", &s.maxSlope},       {"cellSize", &s.cellSize},       {"cellHeight", &s.cellHeight}};
+  const Key keys[] = {{"agentRadius", &s.agentRadius}, {"agentHeight", &s.agentHeight},
+                      {"maxClimb", &s.maxClimb},       {"maxSlope", &s.maxSlope},
+                      {"cellSize", &s.cellSize},       {"cellHeight", &s.cellHeight}};
   for (auto it = nav.begin(); it != nav.end(); ++it) {
-    const Key* key = std::find_if(std::begin(keys), std::end(keys), [&](const Key& k) { return it.key() == k.name; });
+    const Key* key =
+        std::find_if(std::begin(keys), std::end(keys), [&](const Key& k) { return it.key() == k.name; });
     if (key == std::end(keys)) {
       Log::Warning("Scene settings: unknown navigation setting \"" + it.key() + "\"");
     } else if (!it.value().is_number()) {
@@ -69,7 +70,8 @@ NavigationSystem& NavigationSystem::Of(Engine& engine) {
 
 NavMeshBuildSettings NavigationSystem::BuildSettings(Engine& engine) {
   NavMeshBuildSettings settings = SettingsFromScene(engine.SceneSettings());
-  if (NavMeshSettings* component = engine.FindObjectOfType<NavMeshSettings>(); component && component->IsEnabled()) {
+  if (NavMeshSettings* component = engine.FindObjectOfType<NavMeshSettings>();
+      component && component->IsEnabled()) {
     settings = component->ToBuildSettings();
   }
   return settings;
@@ -83,7 +85,8 @@ void NavigationSystem::SceneLoaded(Engine& engine) {
   NavMeshGeometry geometry;
   loadSources = NavSourceCollector::Collect(engine, &geometry);
   // Input the build refuses is reported at load, as a build at once would.
-  if (!(loadSources.empty() && agents.empty()) && !NavMesh::InputProblem(geometry, BuildSettings(engine)).empty()) {
+  if (!(loadSources.empty() && agents.empty()) &&
+      !NavMesh::InputProblem(geometry, BuildSettings(engine)).empty()) {
     Rebuild(engine);
     return;
   }

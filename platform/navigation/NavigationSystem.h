@@ -59,17 +59,18 @@ class NavigationSystem : public EngineSystem {
   void BuildForLoad();
   static NavMeshBuildSettings BuildSettings(Engine& engine);
 
-  NavMesh mesh;    // declared before the crowd, which points into it
+  NavMesh mesh;  // declared before the crowd, which points into it
   NavCrowd crowd;
-  std::vector<NavMeshAgent*> agents;  // registered on enable, removed on disable
+  std::vector<NavMeshAgent*> agents;    // registered on enable, removed on disable
   std::vector<NavSourceEntry> sources;  // what the current mesh was built from
   static constexpr uint64_t kNoPhysics = ~uint64_t{0};
-  uint64_t staticSolidVersion = kNoPhysics;  // physics' static solid bodies at the last look; a change means a rescan
-  double lastChangeRebuild = -1e30;     // [s, unscaled]
+  uint64_t staticSolidVersion =
+      kNoPhysics;                    // physics' static solid bodies at the last look; a change means a rescan
+  double lastChangeRebuild = -1e30;  // [s, unscaled]
   bool warnedRebuilds = false;
   bool dirty = true;
-  bool loadBuildPending = false;           // SceneLoaded asked for a build that has not run yet
-  Engine* loadedEngine = nullptr;          // the engine of that load
+  bool loadBuildPending = false;            // SceneLoaded asked for a build that has not run yet
+  Engine* loadedEngine = nullptr;           // the engine of that load
   std::vector<NavSourceEntry> loadSources;  // the sources as the load left them
-  std::vector<float> yawBefore;  // per agent, reused every frame
+  std::vector<float> yawBefore;             // per agent, reused every frame
 };

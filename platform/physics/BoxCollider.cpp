@@ -3,7 +3,9 @@
 #include <cmath>
 
 namespace {
-Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 Abs(Vector3 v) {
+  return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 }  // namespace
 
 ShapeDesc BoxCollider::BuildShape(Vector3 lossyScale) const {
@@ -23,5 +25,6 @@ ShapeKey BoxCollider::Key() const {
 }
 
 bool BoxCollider::KeyEquals(const ShapeKey& key) const {
-  return key.type == ShapeType::Box && key.size == size && key.center == center && key.RestIsDefault(true, true, false);
+  return key.type == ShapeType::Box && key.size == size && key.center == center &&
+         key.RestIsDefault(true, true, false);
 }

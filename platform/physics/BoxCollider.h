@@ -16,6 +16,8 @@ class BoxCollider : public Collider {
   bool KeyEquals(const ShapeKey& key) const override;
 
   static void Describe(TypeBuilder<BoxCollider>& t) {
-    t.Field("isTrigger", &BoxCollider::isTrigger).Field("center", &BoxCollider::center).Field("size", &BoxCollider::size);
+    t.Field("isTrigger", &BoxCollider::isTrigger)
+        .Field("center", &BoxCollider::center)
+        .Field("size", &BoxCollider::size);
   }
 };

@@ -27,6 +27,6 @@ ShapeKey CapsuleCollider::Key() const {
 }
 
 bool CapsuleCollider::KeyEquals(const ShapeKey& key) const {
-  return key.type == ShapeType::Capsule && key.radius == radius && key.height == height && key.axis == direction &&
-         key.center == center && key.RestIsDefault(false, false, true);
+  return key.type == ShapeType::Capsule && key.radius == radius && key.height == height &&
+         key.axis == direction && key.center == center && key.RestIsDefault(false, false, true);
 }

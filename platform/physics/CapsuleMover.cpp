@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr float kMinMove = 1e-5f;      // shorter displacements are dropped [units]
-constexpr int kSlideIterations = 5;    // planes hit in one slide, at most
+constexpr float kMinMove = 1e-5f;          // shorter displacements are dropped [units]
+constexpr int kSlideIterations = 5;        // planes hit in one slide, at most
 constexpr float kPenetrationSlop = 2e-3f;  // overlap tolerated before pushing out [units]
 
 /// Closest approaching hit of a sweep; hits of surfaces the capsule moves away from or along are
@@ -23,12 +23,14 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   btVector3 motion;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const BodyRec* rec = PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const BodyRec* rec =
+        PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return rec && impl.MoverBlockedBy(self, *rec);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n = normalInWorldSpace
+                      ? r.m_hitNormalLocal
+                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (n.length2() < 1e-12f) return 1;
     n.normalize();
     if (n.dot(motion) >= -1e-6f * motion.length()) return 1;
@@ -47,7 +49,8 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
   btVector3 normal{0, 0, 0};
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const BodyRec* rec = PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const BodyRec* rec =
+        PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return rec && impl.MoverBlockedBy(self, *rec);
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
@@ -77,13 +80,15 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
   btVector3 normal{0, 0, 0};
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const BodyRec* rec = PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const BodyRec* rec =
+        PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     return rec && rec->inWorld && impl.EventPairAllowed(self, *rec);
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
     const bool probeFirst = w0->getCollisionObject() == probe;
-    const BodyRec* other = PhysicsWorld::Impl::RecOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject());
+    const BodyRec* other =
+        PhysicsWorld::Impl::RecOf(probeFirst ? w1->getCollisionObject() : w0->getCollisionObject());
     if (other && cp.getDistance() < deepest && impl.MoverBlockedBy(self, *other)) {
       deepest = cp.getDistance();
       normal = probeFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
@@ -183,7 +188,8 @@ MoverSettings CapsuleMover::Sanitised(const MoverSettings& s) const {
 void CapsuleMover::BuildShapes() {
   const float cylinder = std::max(0.0f, settings.height - 2.0f * settings.radius);
   const float inflation = world ? world->GetContactOffset() : 0.0f;
-  shapes = std::make_unique<Shapes>(settings.radius - settings.skinWidth, settings.radius + inflation, cylinder);
+  shapes =
+      std::make_unique<Shapes>(settings.radius - settings.skinWidth, settings.radius + inflation, cylinder);
   shapes->probeInflation = inflation;
 }
 
@@ -249,7 +255,8 @@ bool CapsuleMover::StandsOn(const Hit& hit, Vector3 centre) const {
     const PhysicsWorld::Impl& impl;
     const BodyRec& mover;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-      const BodyRec* rec = PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      const BodyRec* rec =
+          PhysicsWorld::Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
       return rec && impl.MoverBlockedBy(mover, *rec);
     }
   } ray(ToBt(from), ToBt(to), impl, *self);
@@ -275,7 +282,8 @@ CapsuleMover::Hit CapsuleMover::Sweep(const Vector3& from, const Vector3& to) co
   return hit;
 }
 
-Vector3 CapsuleMover::Slide(Vector3 c, Vector3 motion, bool horizontal, int& flags, std::vector<Hit>& hits) const {
+Vector3 CapsuleMover::Slide(Vector3 c, Vector3 motion, bool horizontal, int& flags,
+                            std::vector<Hit>& hits) const {
   const float skin = settings.skinWidth;
   Vector3 remaining = motion;
   Vector3 planes[kSlideIterations];
@@ -296,9 +304,12 @@ Vector3 CapsuleMover::Slide(Vector3 c, Vector3 motion, bool horizontal, int& fla
     hits.push_back(hit);
     Vector3 n = hit.normal;
     const bool walkable = horizontal ? Walkable(n) : (dir.y < 0 && StandsOn(hit, c));
-    if (walkable) flags |= CollisionFlags::Below;
-    else if (n.y < -0.5f) flags |= CollisionFlags::Above;
-    else flags |= CollisionFlags::Sides;
+    if (walkable)
+      flags |= CollisionFlags::Below;
+    else if (n.y < -0.5f)
+      flags |= CollisionFlags::Above;
+    else
+      flags |= CollisionFlags::Sides;
 
     if (!horizontal) {
       if (walkable) break;              // landed
@@ -340,7 +351,8 @@ Vector3 CapsuleMover::Depenetrate(Vector3 c) const {
   for (int iter = 0; iter < 4; ++iter) {
     float deepest = 0;
     btVector3 normal(0, 0, 0);
-    if (iter == 0 && shapes->overlapKnown && shapes->overlapEdits == impl.worldEdits && shapes->overlapCentre == ToBt(c)) {
+    if (iter == 0 && shapes->overlapKnown && shapes->overlapEdits == impl.worldEdits &&
+        shapes->overlapCentre == ToBt(c)) {
       // Nothing moved since the touch test after the last step, made from here.
       deepest = shapes->overlapDeepest;
       normal = shapes->overlapNormal;
@@ -394,7 +406,8 @@ int CapsuleMover::Move(Vector3 motion) {
       stepHits.clear();
       int stepFlags = CollisionFlags::None;
       const Hit rise = Sweep(c, c + up * settings.stepOffset);
-      const float raised = rise.hit ? std::max(0.0f, rise.fraction * settings.stepOffset - skin) : settings.stepOffset;
+      const float raised =
+          rise.hit ? std::max(0.0f, rise.fraction * settings.stepOffset - skin) : settings.stepOffset;
       if (rise.hit) stepHits.push_back(rise);
       const Vector3 walked = Slide(c + up * raised, horizontal, true, stepFlags, stepHits);
       const float downDistance = raised + skin;

@@ -41,7 +41,8 @@ ShapeKey CharacterMover::Key() const {
 int CharacterMover::Move(Vector3 motion) {
   PhysicsWorld* w = GetEngine().GetSystem<PhysicsWorld>();
   if (!mover || !w) {
-    if (!warned) Log::Error("CharacterMover: Move on \"" + gameObject->name + "\" while it is disabled or inactive");
+    if (!warned)
+      Log::Error("CharacterMover: Move on \"" + gameObject->name + "\" while it is disabled or inactive");
     warned = true;
     return CollisionFlags::None;
   }
@@ -51,9 +52,13 @@ int CharacterMover::Move(Vector3 motion) {
   return flags;
 }
 
-bool CharacterMover::IsGrounded() const { return mover && mover->IsGrounded(); }
+bool CharacterMover::IsGrounded() const {
+  return mover && mover->IsGrounded();
+}
 
-int CharacterMover::GetCollisionFlags() const { return mover ? mover->GetCollisionFlags() : CollisionFlags::None; }
+int CharacterMover::GetCollisionFlags() const {
+  return mover ? mover->GetCollisionFlags() : CollisionFlags::None;
+}
 
 Vector3 CharacterMover::GetVelocity() const {
   const float dt = GetEngine().time.fixedDeltaTime;

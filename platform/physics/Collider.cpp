@@ -13,13 +13,19 @@ void Collider::LeaveWorld() {
   if (world && entry) world->Colliders().Remove(*this);
 }
 
-RigidBody* Collider::GetAttachedRigidbody() const { return rigidBody.Get(); }
+RigidBody* Collider::GetAttachedRigidbody() const {
+  return rigidBody.Get();
+}
 
-BodyId Collider::GetBodyId() const { return entry ? ColliderRegistry::BodyOf(*entry) : kNoBody; }
+BodyId Collider::GetBodyId() const {
+  return entry ? ColliderRegistry::BodyOf(*entry) : kNoBody;
+}
 
 void Collider::OnEnable() {
   if (!rigidBody) rigidBody = Ref<RigidBody>(GetComponent<RigidBody>());
   PhysicsWorld::Of(GetEngine()).Colliders().Add(*this);
 }
 
-void Collider::OnDisable() { LeaveWorld(); }
+void Collider::OnDisable() {
+  LeaveWorld();
+}

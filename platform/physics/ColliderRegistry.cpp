@@ -18,7 +18,8 @@ constexpr float kTeleportDistance = 1.0f;
 /// Calls `hook` on every part of the receiver's object while both colliders stay in the world.
 /// `parts` is storage for the list of parts (reused from event to event).
 template <class Hook>
-void SendToParts(std::vector<Ref<Component>>& parts, const Ref<Collider>& receiver, const Ref<Collider>& other, Hook&& hook) {
+void SendToParts(std::vector<Ref<Component>>& parts, const Ref<Collider>& receiver,
+                 const Ref<Collider>& other, Hook&& hook) {
   Collider* r = receiver.Get();
   if (!r || !other.Get() || !r->GetBodyId() || !other->GetBodyId()) return;
   GameObject* object = r->gameObject;
@@ -91,8 +92,9 @@ void ColliderRegistry::CreateBody(ColliderEntry& e) {
   e.fresh = true;
   e.quick = false;
   if (e.mover) {
-    e.mover->mover = std::make_unique<CapsuleMover>(world, e.mover->Settings(), t.GetPosition(),
-                                                    LayerCollisionMatrix::IsValidLayer(e.layer) ? e.layer : 0, &c);
+    e.mover->mover =
+        std::make_unique<CapsuleMover>(world, e.mover->Settings(), t.GetPosition(),
+                                       LayerCollisionMatrix::IsValidLayer(e.layer) ? e.layer : 0, &c);
     e.body = e.mover->mover->GetBodyId();
   } else {
     BodyDesc d;
@@ -117,8 +119,10 @@ void ColliderRegistry::Remove(Collider& c) {
   ColliderEntry* e = c.entry;
   if (!e) return;
   if (e->body) byBody.Clear(e->body);
-  if (e->mover) e->mover->mover.reset();
-  else if (e->body) world.DestroyBody(e->body);
+  if (e->mover)
+    e->mover->mover.reset();
+  else if (e->body)
+    world.DestroyBody(e->body);
   if (RigidBody* rb = c.rigidBody.Get(); rb && rb->primary.Get() == &c) rb->primary = Ref<Collider>();
   const size_t i = e->index;
   entries[i].swap(entries.back());
@@ -204,7 +208,8 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
     e.version = version;
     const Vector3 p = t.GetPosition();
     const Quaternion q = t.GetRotation();
-    if (e.fresh || e.motion != BodyMotion::Kinematic || Vector3::Distance(p, world.GetPosition(e.body)) > kTeleportDistance)
+    if (e.fresh || e.motion != BodyMotion::Kinematic ||
+        Vector3::Distance(p, world.GetPosition(e.body)) > kTeleportDistance)
       world.TeleportPose(e.body, p, q);
     else
       world.SetPose(e.body, p, q);
@@ -214,11 +219,13 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
 bool ColliderRegistry::Unchanged(const ColliderEntry& e) {
   if (!e.quick || e.fresh) return false;
   const Collider& c = *e.collider;
-  if (c.transform->Version() != e.version || c.isTrigger != e.trigger || c.gameObject->layer != e.layer) return false;
+  if (c.transform->Version() != e.version || c.isTrigger != e.trigger || c.gameObject->layer != e.layer)
+    return false;
   const RigidBody* rb = c.rigidBody.Get();
   if (rb != e.rigidBody) return false;
   // Without a body part the collider is static; a kinematic part decides its motion alone.
-  if (rb && (!rb->isKinematic || !e.kinematic || rb->useGravity != e.useGravity || rb->mass != e.mass)) return false;
+  if (rb && (!rb->isKinematic || !e.kinematic || rb->useGravity != e.useGravity || rb->mass != e.mass))
+    return false;
   return ShapeUnchanged(e);
 }
 
@@ -237,10 +244,14 @@ inline bool ColliderRegistry::ShapeUnchanged(const ColliderEntry& e) {
   if (!e.shapeSnapped || std::memcmp(e.shapeBytes, &c.center, 12) != 0) return c.KeyEquals(e.key);
   const unsigned char* own = e.shapeBytes + 12;
   switch (c.shapeFieldsBytes) {  // fixed sizes, so the compares are inlined
-    case 4: return std::memcmp(own, c.shapeFieldsAt, 4) == 0 || c.KeyEquals(e.key);
-    case 8: return std::memcmp(own, c.shapeFieldsAt, 8) == 0 || c.KeyEquals(e.key);
-    case 12: return std::memcmp(own, c.shapeFieldsAt, 12) == 0 || c.KeyEquals(e.key);
-    default: return c.KeyEquals(e.key);
+    case 4:
+      return std::memcmp(own, c.shapeFieldsAt, 4) == 0 || c.KeyEquals(e.key);
+    case 8:
+      return std::memcmp(own, c.shapeFieldsAt, 8) == 0 || c.KeyEquals(e.key);
+    case 12:
+      return std::memcmp(own, c.shapeFieldsAt, 12) == 0 || c.KeyEquals(e.key);
+    default:
+      return c.KeyEquals(e.key);
   }
 }
 
@@ -295,7 +306,8 @@ Vector3 ColliderRegistry::VelocityOf(const Collider& c) const {
   return b ? world.GetVelocity(b) : Vector3{};
 }
 
-Collision ColliderRegistry::MakeCollision(Collider& receiver, Collider& other, Vector3 point, Vector3 normal) const {
+Collision ColliderRegistry::MakeCollision(Collider& receiver, Collider& other, Vector3 point,
+                                          Vector3 normal) const {
   Collision col;
   col.gameObject = other.gameObject;
   col.transform = other.transform;

@@ -12,8 +12,8 @@ struct Collision;
 /// Book-keeping of one enabled collider. The fields read before every step come first and
 /// share one cache line, so that an unchanged collider costs about one line of its own.
 struct alignas(64) ColliderEntry {
-  Collider* collider = nullptr;      ///< registered while enabled; removed before it dies
-  uint64_t version = 0;              ///< transform version last synced
+  Collider* collider = nullptr;  ///< registered while enabled; removed before it dies
+  uint64_t version = 0;          ///< transform version last synced
   // What the last full sync saw of the body part, so that an unchanged collider is passed over
   // with a few compares (Unchanged).
   const RigidBody* rigidBody = nullptr;  ///< compared only, never followed
@@ -24,12 +24,12 @@ struct alignas(64) ColliderEntry {
   bool trigger = false;
   bool kinematic = false;
   bool useGravity = true;
-  bool shapeSnapped = false;  ///< the bytes below hold the shape fields that matched `key`
+  bool shapeSnapped = false;          ///< the bytes below hold the shape fields that matched `key`
   unsigned char shapeBytes[24] = {};  ///< `center`, then the collider type's watched fields
 
-  CharacterMover* mover = nullptr;   ///< set for character movers
-  BodyId body = kNoBody;             ///< kNoBody when its shape was rejected
-  size_t index = 0;                  ///< position in the registry's list
+  CharacterMover* mover = nullptr;  ///< set for character movers
+  BodyId body = kNoBody;            ///< kNoBody when its shape was rejected
+  size_t index = 0;                 ///< position in the registry's list
   BodyMotion motion = BodyMotion::Static;
   Vector3 scale{1, 1, 1};
   ShapeKey key;

@@ -3,8 +3,8 @@
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorld.h"
 
-std::vector<Collider*> Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask,
-                                              bool includeTriggers) {
+std::vector<Collider*> Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius,
+                                              uint32_t layerMask, bool includeTriggers) {
   PhysicsWorld& world = PhysicsWorld::Of(engine);
   std::vector<Collider*> out;
   for (BodyId id : world.OverlapSphere(centre, radius, layerMask, includeTriggers))
@@ -12,7 +12,8 @@ std::vector<Collider*> Physics::OverlapSphere(Engine& engine, Vector3 centre, fl
   return out;
 }
 
-bool Physics::CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask, bool includeTriggers) {
+bool Physics::CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask,
+                          bool includeTriggers) {
   return !OverlapSphere(engine, centre, radius, layerMask, includeTriggers).empty();
 }
 
@@ -24,6 +25,10 @@ bool Physics::GetIgnoreLayerCollision(Engine& engine, int layerA, int layerB) {
   return PhysicsWorld::Of(engine).GetIgnoreLayerCollision(layerA, layerB);
 }
 
-void Physics::SetGravity(Engine& engine, Vector3 gravity) { PhysicsWorld::Of(engine).SetGravity(gravity); }
+void Physics::SetGravity(Engine& engine, Vector3 gravity) {
+  PhysicsWorld::Of(engine).SetGravity(gravity);
+}
 
-Vector3 Physics::GetGravity(Engine& engine) { return PhysicsWorld::Of(engine).GetGravity(); }
+Vector3 Physics::GetGravity(Engine& engine) {
+  return PhysicsWorld::Of(engine).GetGravity();
+}

@@ -15,10 +15,11 @@ class Physics {
   /// Enabled colliders touching or inside the sphere whose object's layer is in `layerMask`, in
   /// creation order of their bodies.
   static std::vector<Collider*> OverlapSphere(Engine& engine, Vector3 centre, float radius,
-                                              uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
+                                              uint32_t layerMask = LayerMask::Everything,
+                                              bool includeTriggers = true);
   /// Whether OverlapSphere would find anything.
-  static bool CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask = LayerMask::Everything,
-                          bool includeTriggers = true);
+  static bool CheckSphere(Engine& engine, Vector3 centre, float radius,
+                          uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
   /// Pairs of ignored layers neither collide nor report. Takes effect at the next step.
   static void IgnoreLayerCollision(Engine& engine, int layerA, int layerB, bool ignore = true);
   static bool GetIgnoreLayerCollision(Engine& engine, int layerA, int layerB);

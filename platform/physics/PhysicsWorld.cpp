@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -17,8 +16,12 @@ namespace {
 
 constexpr float kMinSize = 1e-6f;
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(Quaternion q) { return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w); }
+bool Finite(float v) {
+  return std::isfinite(v);
+}
+bool Finite(Quaternion q) {
+  return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w);
+}
 
 /// Unit rotation, or false for a rotation that cannot be normalised.
 bool NormaliseRotation(Quaternion& q) {
@@ -64,10 +67,15 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& s, std::unique_ptr
       }
       const float cylinder = std::max(0.0f, s.height - 2.0f * s.radius);
       switch (s.axis) {
-        case 0: return std::make_unique<btCapsuleShapeX>(s.radius, cylinder);
-        case 1: return std::make_unique<btCapsuleShape>(s.radius, cylinder);
-        case 2: return std::make_unique<btCapsuleShapeZ>(s.radius, cylinder);
-        default: error = "capsule axis must be 0, 1 or 2"; return nullptr;
+        case 0:
+          return std::make_unique<btCapsuleShapeX>(s.radius, cylinder);
+        case 1:
+          return std::make_unique<btCapsuleShape>(s.radius, cylinder);
+        case 2:
+          return std::make_unique<btCapsuleShapeZ>(s.radius, cylinder);
+        default:
+          error = "capsule axis must be 0, 1 or 2";
+          return nullptr;
       }
     }
     case ShapeType::TriangleMesh: {
@@ -119,9 +127,9 @@ void ConfigureBody(BodyRec& rec, const btVector3& gravity) {
   } else {
     b.setMassProps(0, btVector3(0, 0, 0));
   }
-  int flags = b.getCollisionFlags() &
-              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  int flags =
+      b.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
   if (rec.motion == BodyMotion::Static) flags |= btCollisionObject::CF_STATIC_OBJECT;
   if (rec.motion == BodyMotion::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   if (rec.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -138,9 +146,12 @@ void ConfigureBody(BodyRec& rec, const btVector3& gravity) {
 
 const char* MotionName(BodyMotion m) {
   switch (m) {
-    case BodyMotion::Static: return "static";
-    case BodyMotion::Kinematic: return "kinematic";
-    case BodyMotion::Dynamic: return "dynamic";
+    case BodyMotion::Static:
+      return "static";
+    case BodyMotion::Kinematic:
+      return "kinematic";
+    case BodyMotion::Dynamic:
+      return "dynamic";
   }
   return "?";
 }
@@ -150,7 +161,8 @@ const char* MotionName(BodyMotion m) {
 // ---------------------------------------------------------------------------------------------
 // Impl
 
-bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
+                                                             btBroadphaseProxy* p1) const {
   const BodyRec* a = RecOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
   const BodyRec* b = RecOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
   return a && b && impl->BroadphasePairAllowed(*a, *b);
@@ -205,7 +217,8 @@ bool PhysicsWorld::Impl::MoverBlockedBy(const BodyRec& mover, const BodyRec& oth
   return &other != &mover && other.inWorld && !other.trigger && layers.Collides(mover.layer, other.layer);
 }
 
-btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation) const {
+btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 position,
+                                              Quaternion rotation) const {
   const btQuaternion q = ToBt(rotation);
   btTransform t(q, ToBt(position));
   if (rec.center.x != 0 || rec.center.y != 0 || rec.center.z != 0)
@@ -216,7 +229,9 @@ btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 positi
 BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
   std::string error;
   // Named for error messages only: built when one is written.
-  auto body = [&desc] { return desc.debugName.empty() ? std::string("body") : "body of \"" + desc.debugName + "\""; };
+  auto body = [&desc] {
+    return desc.debugName.empty() ? std::string("body") : "body of \"" + desc.debugName + "\"";
+  };
   Quaternion rotation = desc.rotation;
   if (!desc.position.IsFinite() || !NormaliseRotation(rotation)) {
     Log::Error("Physics: " + body() + " not created: its position or rotation is not finite");
@@ -235,7 +250,8 @@ BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
   }
   float mass = desc.mass;
   if (!Finite(mass) || !(mass > 0)) {
-    if (motion == BodyMotion::Dynamic) Log::Error("Physics: " + body() + ": mass must be positive and finite; using 1");
+    if (motion == BodyMotion::Dynamic)
+      Log::Error("Physics: " + body() + ": mass must be positive and finite; using 1");
     mass = 1.0f;
   }
   int layer = desc.layer;
@@ -330,8 +346,8 @@ void PhysicsWorld::Impl::FlushAdds() {
     btVector3 lo, hi;
     b->getCollisionShape()->getAabb(b->getWorldTransform(), lo, hi);
     b->setBroadphaseHandle(broadphase.createProxy(lo, hi, b->getCollisionShape()->getShapeType(), b,
-                                                  btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter,
-                                                  &dispatcher));
+                                                  btBroadphaseProxy::DefaultFilter,
+                                                  btBroadphaseProxy::AllFilter, &dispatcher));
     b->forceActivationState(ISLAND_SLEEPING);
     rec->kinematicAwake = false;
     rec->inWorld = true;
@@ -386,8 +402,10 @@ void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternio
     MarkMoved(rec);
   } else {
     b.setInterpolationWorldTransform(t);
-    if (rec.motion == BodyMotion::Dynamic) b.activate(true);
-    else MarkMoved(rec);
+    if (rec.motion == BodyMotion::Dynamic)
+      b.activate(true);
+    else
+      MarkMoved(rec);
   }
   if (rec.inWorld) world.updateSingleAabb(&b);
 }
@@ -444,7 +462,8 @@ void PhysicsWorld::Impl::ApplyQueuedChanges() {
     BodyRec* rec = Get(id);
     if (!rec) continue;
     rec->changeQueued = false;
-    if (rec->wantMotion == rec->motion && rec->wantTrigger == rec->trigger && rec->wantLayer == rec->layer) continue;
+    if (rec->wantMotion == rec->motion && rec->wantTrigger == rec->trigger && rec->wantLayer == rec->layer)
+      continue;
     const bool becameDynamic = rec->wantMotion == BodyMotion::Dynamic && rec->motion != BodyMotion::Dynamic;
     RemoveFromWorld(*rec);
     rec->motion = rec->wantMotion;
@@ -479,7 +498,8 @@ void PhysicsWorld::Impl::WakeMovedBodies(float dt) {
       // It sweeps from its last-step pose to the new one during this step: that is its velocity
       // (what dynamic bodies it pushes feel).
       btVector3 linear, angular;
-      btTransformUtil::calculateVelocity(b.getInterpolationWorldTransform(), b.getWorldTransform(), dt, linear, angular);
+      btTransformUtil::calculateVelocity(b.getInterpolationWorldTransform(), b.getWorldTransform(), dt,
+                                         linear, angular);
       b.setLinearVelocity(linear);
       b.setAngularVelocity(angular);
       b.setInterpolationWorldTransform(b.getWorldTransform());
@@ -556,8 +576,8 @@ void PhysicsWorld::Impl::GatherTouches() {
       }
     }
     if (best < 0) continue;
-    if (ra->motion != BodyMotion::Dynamic && rb->motion != BodyMotion::Dynamic && !m->getBody0()->isActive() &&
-        !m->getBody1()->isActive()) {
+    if (ra->motion != BodyMotion::Dynamic && rb->motion != BodyMotion::Dynamic &&
+        !m->getBody0()->isActive() && !m->getBody1()->isActive()) {
       // Neither body moved, so Bullet left this manifold as it was after the last step: the pair
       // touches as it did then and cannot be an entry. It joins the pairs at rest, which keep
       // their sorted list while they stay the same (a built landmark: thousands of them).
@@ -616,8 +636,11 @@ void PhysicsWorld::Impl::RaiseEntryEvents() {
 // ---------------------------------------------------------------------------------------------
 // PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : impl(std::make_unique<Impl>()), colliders(std::make_unique<ColliderRegistry>(*this)) {}
-PhysicsWorld::~PhysicsWorld() { colliders.reset(); }
+PhysicsWorld::PhysicsWorld()
+    : impl(std::make_unique<Impl>()), colliders(std::make_unique<ColliderRegistry>(*this)) {}
+PhysicsWorld::~PhysicsWorld() {
+  colliders.reset();
+}
 
 PhysicsWorld& PhysicsWorld::Of(Engine& engine) {
   if (PhysicsWorld* w = engine.GetSystem<PhysicsWorld>()) return *w;
@@ -677,7 +700,9 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
   ignorePairs("ignoreLayerContacts", [this](int a, int b) { IgnoreLayerContacts(a, b, true); });
 }
 
-BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) { return impl->Create(desc, false); }
+BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
+  return impl->Create(desc, false);
+}
 void PhysicsWorld::DestroyBody(BodyId id) {
   if (BodyRec* rec = impl->Get(id); rec && rec->isMover) {
     Log::Error("Physics: a mover's body is destroyed with its CapsuleMover");
@@ -685,7 +710,9 @@ void PhysicsWorld::DestroyBody(BodyId id) {
   }
   impl->Destroy(id);
 }
-bool PhysicsWorld::IsValid(BodyId id) const { return impl->Get(id) != nullptr; }
+bool PhysicsWorld::IsValid(BodyId id) const {
+  return impl->Get(id) != nullptr;
+}
 
 bool PhysicsWorld::SetShape(BodyId id, const ShapeDesc& desc) {
   BodyRec* rec = impl->Get(id);
@@ -693,7 +720,9 @@ bool PhysicsWorld::SetShape(BodyId id, const ShapeDesc& desc) {
   std::string error;
   std::unique_ptr<btTriangleMesh> mesh;
   auto shape = BuildShape(desc, mesh, error);
-  auto what = [rec] { return rec->debugName.empty() ? std::string("shape") : "shape of \"" + rec->debugName + "\""; };
+  auto what = [rec] {
+    return rec->debugName.empty() ? std::string("shape") : "shape of \"" + rec->debugName + "\"";
+  };
   if (!shape) {
     Log::Error("Physics: " + what() + " not changed: " + error);
     return false;
@@ -723,7 +752,8 @@ void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
   if (!rec || rec->enabled == enabled) return;
   rec->enabled = enabled;
   if (enabled) {
-    if (!rec->changeQueued) impl->AddToWorld(*rec);
+    if (!rec->changeQueued)
+      impl->AddToWorld(*rec);
     else {
       // Apply the queued change now so the body enters the world in its new state.
       rec->motion = rec->wantMotion;
@@ -750,7 +780,8 @@ void PhysicsWorld::SetMotion(BodyId id, BodyMotion motion) {
     return;
   }
   if (motion == BodyMotion::Dynamic && rec->mesh) {
-    Log::Error("Physics: a triangle mesh cannot be dynamic; it stays " + std::string(MotionName(rec->wantMotion)));
+    Log::Error("Physics: a triangle mesh cannot be dynamic; it stays " +
+               std::string(MotionName(rec->wantMotion)));
     return;
   }
   rec->wantMotion = motion;
@@ -863,7 +894,9 @@ void PhysicsWorld::SetAngularVelocity(BodyId id, Vector3 velocity) {
   rec->body->setAngularVelocity(ToBt(velocity));
   if (rec->inWorld && rec->motion == BodyMotion::Dynamic) rec->body->activate(true);
 }
-float PhysicsWorld::SqrSpeed(BodyId id) const { return GetVelocity(id).SqrMagnitude(); }
+float PhysicsWorld::SqrSpeed(BodyId id) const {
+  return GetVelocity(id).SqrMagnitude();
+}
 bool PhysicsWorld::IsSleeping(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
   if (!rec || !rec->inWorld) return true;
@@ -884,10 +917,18 @@ void PhysicsWorld::AddForce(BodyId id, Vector3 force, ForceMode mode) {
   }
   const btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceMode::Force: rec->force += f; break;
-    case ForceMode::Acceleration: rec->acceleration += f; break;
-    case ForceMode::Impulse: rec->impulse += f; break;
-    case ForceMode::VelocityChange: rec->velocityChange += f; break;
+    case ForceMode::Force:
+      rec->force += f;
+      break;
+    case ForceMode::Acceleration:
+      rec->acceleration += f;
+      break;
+    case ForceMode::Impulse:
+      rec->impulse += f;
+      break;
+    case ForceMode::VelocityChange:
+      rec->velocityChange += f;
+      break;
   }
   if (!rec->forceQueued) {
     rec->forceQueued = true;
@@ -895,8 +936,8 @@ void PhysicsWorld::AddForce(BodyId id, Vector3 force, ForceMode mode) {
   }
 }
 
-void PhysicsWorld::AddExplosionForce(BodyId id, float force, Vector3 centre, float radius, float upwardsModifier,
-                                     ForceMode mode) {
+void PhysicsWorld::AddExplosionForce(BodyId id, float force, Vector3 centre, float radius,
+                                     float upwardsModifier, ForceMode mode) {
   BodyRec* rec = impl->Get(id);
   if (!rec || rec->wantMotion != BodyMotion::Dynamic) return;
   if (!Finite(force) || !centre.IsFinite() || !Finite(radius) || !Finite(upwardsModifier)) {
@@ -1000,7 +1041,9 @@ void PhysicsWorld::Step(float dt) {
   }
   impl->Step(dt);
 }
-const std::vector<ContactEvent>& PhysicsWorld::Events() const { return impl->events; }
+const std::vector<ContactEvent>& PhysicsWorld::Events() const {
+  return impl->events;
+}
 
 void PhysicsWorld::SetGravity(Vector3 gravity) {
   if (!gravity.IsFinite()) {
@@ -1011,11 +1054,19 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
   for (auto& rec : impl->bodies)
     if (rec && rec->motion == BodyMotion::Dynamic) ConfigureBody(*rec, ToBt(gravity));
 }
-Vector3 PhysicsWorld::GetGravity() const { return FromBt(impl->world.getGravity()); }
-float PhysicsWorld::GetContactOffset() const { return impl->contactOffset; }
+Vector3 PhysicsWorld::GetGravity() const {
+  return FromBt(impl->world.getGravity());
+}
+float PhysicsWorld::GetContactOffset() const {
+  return impl->contactOffset;
+}
 
-int PhysicsWorld::BodyCount() const { return impl->liveBodies; }
-uint64_t PhysicsWorld::StaticSolidVersion() const { return impl->staticSolidVersion; }
+int PhysicsWorld::BodyCount() const {
+  return impl->liveBodies;
+}
+uint64_t PhysicsWorld::StaticSolidVersion() const {
+  return impl->staticSolidVersion;
+}
 int PhysicsWorld::AwakeBodyCount() const {
   int n = static_cast<int>(impl->awakeKinematic.size());
   const auto& dynamicBodies = impl->world.getNonStaticRigidBodies();

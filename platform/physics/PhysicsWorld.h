@@ -20,9 +20,10 @@ struct ShapeDesc {
   ShapeType type = ShapeType::Box;
   Vector3 size{1, 1, 1};  ///< Box: full edge lengths [units], each > 0
   float radius = 0.5f;    ///< Sphere and Capsule [units], > 0
-  float height = 2.0f;    ///< Capsule: total length including both caps [units]; below 2 * radius it is a sphere
-  int axis = 1;           ///< Capsule: local axis of its length (0 x, 1 y, 2 z)
-  Vector3 center;         ///< offset of the shape from the body origin, in local space [units]
+  float height =
+      2.0f;        ///< Capsule: total length including both caps [units]; below 2 * radius it is a sphere
+  int axis = 1;    ///< Capsule: local axis of its length (0 x, 1 y, 2 z)
+  Vector3 center;  ///< offset of the shape from the body origin, in local space [units]
   std::vector<Vector3> vertices;  ///< TriangleMesh: local positions
   std::vector<int> indices;       ///< TriangleMesh: three per triangle
 };
@@ -146,7 +147,8 @@ class PhysicsWorld : public EngineSystem {
   void OverlapSphere(Vector3 centre, float radius, std::vector<BodyId>& out, uint32_t layerMask = 0xFFFFFFFFu,
                      bool includeTriggers = true) const;
   /// Whether OverlapSphere would find anything.
-  bool CheckSphere(Vector3 centre, float radius, uint32_t layerMask = 0xFFFFFFFFu, bool includeTriggers = true) const;
+  bool CheckSphere(Vector3 centre, float radius, uint32_t layerMask = 0xFFFFFFFFu,
+                   bool includeTriggers = true) const;
 
   // --- layers --------------------------------------------------------------------------------
   /// Every pair of layers collides unless ignored here. Takes effect at the next step.

@@ -14,10 +14,18 @@
 
 class CapsuleMover;
 
-inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
-inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 ToBt(Vector3 v) {
+  return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(Quaternion q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
 
 /// One body of the world. "Applied" fields describe what Bullet holds now; "wanted" fields are
 /// what the next step will apply.
@@ -114,12 +122,12 @@ class PhysicsWorld::Impl {
 
   /// One step, in its phases.
   void Step(float dt);
-  void ApplyQueuedChanges();    ///< layer matrix, motion, trigger and layer changes; queued adds
+  void ApplyQueuedChanges();       ///< layer matrix, motion, trigger and layer changes; queued adds
   void WakeMovedBodies(float dt);  ///< static and kinematic bodies moved since the last step
-  void ApplyForces();           ///< forces gathered since the last step
-  void Simulate(float dt);      ///< Bullet's step; dynamic bodies that moved
-  void GatherTouches();         ///< touching pairs of this step into touchScratch, sorted
-  void RaiseEntryEvents();      ///< new pairs become events; the pairs become `touching`
+  void ApplyForces();              ///< forces gathered since the last step
+  void Simulate(float dt);         ///< Bullet's step; dynamic bodies that moved
+  void GatherTouches();            ///< touching pairs of this step into touchScratch, sorted
+  void RaiseEntryEvents();         ///< new pairs become events; the pairs become `touching`
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -150,8 +158,8 @@ class PhysicsWorld::Impl {
   std::vector<BodyId> movedKinematic;
   std::vector<BodyId> awakeKinematic;
   std::vector<BodyId> forced;
-  std::vector<CapsuleMover*> movers;  ///< sorted by body id
-  std::vector<TouchPair> moverHits;   ///< hits of mover sweeps since the last step
+  std::vector<CapsuleMover*> movers;                ///< sorted by body id
+  std::vector<TouchPair> moverHits;                 ///< hits of mover sweeps since the last step
   std::vector<std::pair<BodyId, BodyId>> touching;  ///< sorted pairs touching after the last step
   // Touching pairs of two static or kinematic bodies that did not move (GatherTouches): this
   // step's and the last step's in Bullet's manifold order, and the last one sorted.

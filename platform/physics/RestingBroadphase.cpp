@@ -18,8 +18,9 @@ struct PairCollector : btDbvt::ICollide {
 
 }  // namespace
 
-btBroadphaseProxy* RestingBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
-                                                  void* userPtr, int group, int mask, btDispatcher* dispatcher) {
+btBroadphaseProxy* RestingBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                                  int shapeType, void* userPtr, int group, int mask,
+                                                  btDispatcher* dispatcher) {
   // The world widens every later box by the contact threshold: start with the same box.
   const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
   const btVector3 lo = aabbMin - margin;

@@ -11,8 +11,9 @@
 ///    search of both trees at every move (carried bricks move every step).
 struct RestingBroadphase : btDbvtBroadphase {
   RestingBroadphase() { m_deferedcollide = true; }
-  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
-                                 int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                 void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                 btDispatcher* dispatcher) override;
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
   /// Rebuilds the tree of resting proxies balanced (after many were added at once).

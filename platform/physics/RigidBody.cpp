@@ -10,7 +10,9 @@ void RigidBody::Awake() {
     if (!c->rigidBody) c->rigidBody = Ref<RigidBody>(this);
 }
 
-PhysicsWorld* RigidBody::World() const { return GetEngine().GetSystem<PhysicsWorld>(); }
+PhysicsWorld* RigidBody::World() const {
+  return GetEngine().GetSystem<PhysicsWorld>();
+}
 
 BodyId RigidBody::Body() const {
   const Collider* c = primary.Get();
@@ -45,7 +47,9 @@ void RigidBody::SetAngularVelocity(Vector3 velocity) {
   if (const BodyId b = SyncedBody()) World()->SetAngularVelocity(b, velocity);
 }
 
-float RigidBody::SqrSpeed() const { return GetVelocity().SqrMagnitude(); }
+float RigidBody::SqrSpeed() const {
+  return GetVelocity().SqrMagnitude();
+}
 
 bool RigidBody::IsSleeping() const {
   PhysicsWorld* w = World();
@@ -61,6 +65,8 @@ void RigidBody::AddForce(Vector3 force, ForceMode mode) {
   if (const BodyId b = SyncedBody()) World()->AddForce(b, force, mode);
 }
 
-void RigidBody::AddExplosionForce(float force, Vector3 centre, float radius, float upwardsModifier, ForceMode mode) {
-  if (const BodyId b = SyncedBody()) World()->AddExplosionForce(b, force, centre, radius, upwardsModifier, mode);
+void RigidBody::AddExplosionForce(float force, Vector3 centre, float radius, float upwardsModifier,
+                                  ForceMode mode) {
+  if (const BodyId b = SyncedBody())
+    World()->AddExplosionForce(b, force, centre, radius, upwardsModifier, mode);
 }

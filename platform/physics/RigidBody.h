@@ -41,7 +41,9 @@ class RigidBody : public Component {
   void Awake() override;
 
   static void Describe(TypeBuilder<RigidBody>& t) {
-    t.Field("mass", &RigidBody::mass).Field("isKinematic", &RigidBody::isKinematic).Field("useGravity", &RigidBody::useGravity);
+    t.Field("mass", &RigidBody::mass)
+        .Field("isKinematic", &RigidBody::isKinematic)
+        .Field("useGravity", &RigidBody::useGravity);
   }
 
  private:

@@ -1,14 +1,18 @@
 #include "platform/render/AudioPlayer.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include <SDL2/SDL.h>
+AudioPlayer::AudioPlayer() {
+  voices.reserve(kMaxVoices);
+}
 
-AudioPlayer::AudioPlayer() { voices.reserve(kMaxVoices); }
-
-AudioPlayer::~AudioPlayer() { Close(); }
+AudioPlayer::~AudioPlayer() {
+  Close();
+}
 
 bool AudioPlayer::Open() {
   if (device) return true;
@@ -31,7 +35,8 @@ bool AudioPlayer::Open() {
     return false;
   }
   channels = have.channels;
-  for (size_t i = 0; i < sounds.size(); ++i) sounds[i] = SoundSynth::Make(static_cast<SoundEffect>(i), have.freq);
+  for (size_t i = 0; i < sounds.size(); ++i)
+    sounds[i] = SoundSynth::Make(static_cast<SoundEffect>(i), have.freq);
   SDL_PauseAudioDevice(device, 0);
   return true;
 }
@@ -89,7 +94,8 @@ void AudioPlayer::Mix(float* out, int frames, int channelCount) {
       for (int c = 0; c < channelCount; ++c) out[f * channelCount + c] += sample;
     }
   }
-  voices.erase(std::remove_if(voices.begin(), voices.end(), [](const Voice& v) { return v.position >= v.samples->size(); }),
+  voices.erase(std::remove_if(voices.begin(), voices.end(),
+                              [](const Voice& v) { return v.position >= v.samples->size(); }),
                voices.end());
   // Soft clip so several loud effects at once do not crackle.
   for (int i = 0; i < frames * channelCount; ++i) {

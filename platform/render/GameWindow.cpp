@@ -1,11 +1,11 @@
 #include "platform/render/GameWindow.h"
 
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
-
-#include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -48,8 +48,8 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
   int width = std::clamp(options.width, 64, 8192), height = std::clamp(options.height, 64, 8192);
-  w->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED_MASK, SDL_WINDOWPOS_CENTERED_MASK, width,
-                               height, flags);
+  w->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED_MASK,
+                               SDL_WINDOWPOS_CENTERED_MASK, width, height, flags);
   if (!w->window) return fail(std::string("window: ") + SDL_GetError());
   w->context = SDL_GL_CreateContext(w->window);
   if (!w->context) return fail(std::string("OpenGL 3.3 core context: ") + SDL_GetError());
@@ -58,10 +58,12 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   if (!options.vsync) SDL_GL_SetSwapInterval(0);
   const GLubyte* name = glGetString(GL_RENDERER);
   w->glRendererName = name ? reinterpret_cast<const char*>(name) : "";
-  w->quality = options.quality ? *options.quality : RenderQuality::For(w->glRendererName, options.msaaSamples);
+  w->quality =
+      options.quality ? *options.quality : RenderQuality::For(w->glRendererName, options.msaaSamples);
   w->scene.Particles().debrisShare = w->quality.debrisShare;
-  Log::Debug("window: GL renderer \"" + w->glRendererName + "\"" + (w->quality.softwareRenderer ? " (software)" : "") +
-             ", multisampling " + std::to_string(w->quality.msaaSamples) + ", shadow map " +
+  Log::Debug("window: GL renderer \"" + w->glRendererName + "\"" +
+             (w->quality.softwareRenderer ? " (software)" : "") + ", multisampling " +
+             std::to_string(w->quality.msaaSamples) + ", shadow map " +
              std::to_string(w->quality.shadowMapSize));
   RendererOptions ro;
   ro.msaaSamples = w->quality.msaaSamples;
@@ -88,7 +90,8 @@ GameWindow::~GameWindow() {
 }
 
 double GameWindow::Time() const {
-  return static_cast<double>(SDL_GetPerformanceCounter() - startCounter) / static_cast<double>(SDL_GetPerformanceFrequency());
+  return static_cast<double>(SDL_GetPerformanceCounter() - startCounter) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 glm::ivec2 GameWindow::DrawableSize() const {
@@ -103,10 +106,14 @@ void GameWindow::SetFullscreen(bool value) {
 
 void GameWindow::HandleKey(const std::string& key, bool repeat) {
   if (repeat) return;
-  if (key == "F11") SetFullscreen(!fullscreen);
-  else if (key == "F3") showStats = !showStats;
-  else if (key == "M") audio.SetMuted(!audio.Muted());
-  else if (key == "Escape" || key == "P") userPaused = !userPaused;
+  if (key == "F11")
+    SetFullscreen(!fullscreen);
+  else if (key == "F3")
+    showStats = !showStats;
+  else if (key == "M")
+    audio.SetMuted(!audio.Muted());
+  else if (key == "Escape" || key == "P")
+    userPaused = !userPaused;
   else if (key == "F12") {
     std::string path = Screenshot::NextFileName(options.screenshotDirectory);
     if (SaveScreenshot(path)) {
@@ -150,9 +157,12 @@ bool GameWindow::PollEvents(RawInputListener* listener) {
     }
     if (!got) break;
     switch (e.type) {
-      case SDL_QUIT: quit = true; break;
+      case SDL_QUIT:
+        quit = true;
+        break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) minimised = true;
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+          minimised = true;
         if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
             e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
           minimised = false;
@@ -174,8 +184,9 @@ bool GameWindow::PollEvents(RawInputListener* listener) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;  // already seen as a touch
-        pointer(e.type == SDL_MOUSEBUTTONDOWN ? RawInputEvent::Type::PointerDown : RawInputEvent::Type::PointerUp, 0,
-                static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy, e.button.button);
+        pointer(
+            e.type == SDL_MOUSEBUTTONDOWN ? RawInputEvent::Type::PointerDown : RawInputEvent::Type::PointerUp,
+            0, static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy, e.button.button);
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -189,10 +200,12 @@ bool GameWindow::PollEvents(RawInputListener* listener) {
                                    : e.type == SDL_FINGERUP ? RawInputEvent::Type::PointerUp
                                                             : RawInputEvent::Type::PointerMove;
         int id = 1 + static_cast<int>(e.tfinger.fingerId % 1000);
-        pointer(type, id, e.tfinger.x * static_cast<float>(drawable.x), e.tfinger.y * static_cast<float>(drawable.y), 0);
+        pointer(type, id, e.tfinger.x * static_cast<float>(drawable.x),
+                e.tfinger.y * static_cast<float>(drawable.y), 0);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return !quit;
@@ -207,10 +220,12 @@ void GameWindow::AddOverlays(DrawList& list) const {
     glm::vec2 at = (canvas.size - box) * 0.5f;
     UiDraw& panel = list.AddPanel(at, box, {1.0f, 1.0f, 1.0f, 0.97f}, 60.0f);
     panel.shadowOffset = {0, 14};
-    UiDraw& title = list.AddText("PAUSED", at + glm::vec2(0, 70), {box.x, 150}, 120.0f, {0.2f, 0.45f, 0.95f, 1.0f});
+    UiDraw& title =
+        list.AddText("PAUSED", at + glm::vec2(0, 70), {box.x, 150}, 120.0f, {0.2f, 0.45f, 0.95f, 1.0f});
     title.shadowOffset = {0, 6};
     title.shadowColor = {0.1f, 0.2f, 0.5f, 0.25f};
-    list.AddText("Tap, P or Esc to resume", at + glm::vec2(0, 250), {box.x, 80}, 44.0f, {0.35f, 0.4f, 0.5f, 1.0f});
+    list.AddText("Tap, P or Esc to resume", at + glm::vec2(0, 250), {box.x, 80}, 44.0f,
+                 {0.35f, 0.4f, 0.5f, 1.0f});
   }
   if (ScenePresenter* presenter = scene.Presenter()) presenter->AddControls(list, canvas.size, userPaused);
   if (audio.Muted()) {
@@ -221,14 +236,15 @@ void GameWindow::AddOverlays(DrawList& list) const {
   if (showStats) {
     const RenderStats& s = renderer->Stats();
     char line[256];
-    std::snprintf(line, sizeof line, "%.2f ms  %.0f fps\ndraws %d  inst %d  tris %dk\nbodies %d  agents %d", frameMs,
-                  frameMs > 0.0 ? 1000.0 / frameMs : 0.0, s.drawCalls, s.instances, s.triangles / 1000, overlay.bodies,
-                  overlay.agents);
+    std::snprintf(line, sizeof line, "%.2f ms  %.0f fps\ndraws %d  inst %d  tris %dk\nbodies %d  agents %d",
+                  frameMs, frameMs > 0.0 ? 1000.0 / frameMs : 0.0, s.drawCalls, s.instances,
+                  s.triangles / 1000, overlay.bodies, overlay.agents);
     list.AddPanel({16, 16}, {560, 150}, {0.0f, 0.0f, 0.0f, 0.55f}, 18.0f);
     list.AddText(line, {32, 20}, {530, 142}, 34.0f, white, UiAlign::Left).shrinkToFit = false;
   }
   if (Time() < screenshotNoticeUntil) {
-    UiDraw& note = list.AddText("Screenshot saved", {0, canvas.size.y - 200}, {canvas.size.x, 80}, 44.0f, white);
+    UiDraw& note =
+        list.AddText("Screenshot saved", {0, canvas.size.y - 200}, {canvas.size.x, 80}, 44.0f, white);
     note.outlineWidth = 4.0f;
     note.outlineColor = {0.1f, 0.1f, 0.15f, 0.9f};
   }
@@ -237,7 +253,8 @@ void GameWindow::AddOverlays(DrawList& list) const {
 void GameWindow::Render(DrawList& list) {
   uint64_t now = SDL_GetPerformanceCounter();
   if (lastFrameCounter != 0) {
-    double ms = 1000.0 * static_cast<double>(now - lastFrameCounter) / static_cast<double>(SDL_GetPerformanceFrequency());
+    double ms = 1000.0 * static_cast<double>(now - lastFrameCounter) /
+                static_cast<double>(SDL_GetPerformanceFrequency());
     frameMs = frameMs <= 0.0 ? ms : frameMs * 0.9 + ms * 0.1;
   }
   lastFrameCounter = now;
@@ -247,7 +264,8 @@ void GameWindow::Render(DrawList& list) {
   AddOverlays(list);
   glm::ivec2 size = DrawableSize();
   renderer->Render(list, size.x, size.y);
-  list.ui.erase(list.ui.begin() + static_cast<ptrdiff_t>(ownUi), list.ui.end());  // the caller's list comes back as it was given
+  list.ui.erase(list.ui.begin() + static_cast<ptrdiff_t>(ownUi),
+                list.ui.end());  // the caller's list comes back as it was given
   renderer->Present(size.x, size.y);
   SDL_GL_SwapWindow(window);
 }
@@ -266,12 +284,13 @@ bool GameWindow::PollEvents(Engine& engine) {
     Engine& engine;
     Forward(GameWindow& w, Engine& e) : window(w), engine(e) {}
     void OnRawInput(const RawInputEvent& ev) override {
-      bool pointer = ev.type == RawInputEvent::Type::PointerDown || ev.type == RawInputEvent::Type::PointerMove ||
-                     ev.type == RawInputEvent::Type::PointerUp;
+      bool pointer = ev.type == RawInputEvent::Type::PointerDown ||
+                     ev.type == RawInputEvent::Type::PointerMove || ev.type == RawInputEvent::Type::PointerUp;
       if (ev.type == RawInputEvent::Type::PointerDown) {
         ScenePresenter* presenter = window.scene.Presenter();
         UiCanvas canvas = UiCanvas::For(window.DrawableSize().x, window.DrawableSize().y);
-        if (presenter && presenter->PressControls(glm::vec2(ev.x, ev.y) / canvas.scale, canvas.size, window.userPaused)) {
+        if (presenter &&
+            presenter->PressControls(glm::vec2(ev.x, ev.y) / canvas.scale, canvas.size, window.userPaused)) {
           window.swallowPress = true;  // the game's own controls took it
           return;
         }

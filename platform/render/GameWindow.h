@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <glm/glm.hpp>
 
 #include "platform/render/AudioPlayer.h"
 #include "platform/render/RenderQuality.h"
@@ -24,10 +23,10 @@ struct WindowOptions {
   bool highDpi = true;
   bool vsync = true;
   bool fullscreen = false;
-  bool hidden = false;      ///< no visible window (tests, screenshots)
-  bool audio = true;        ///< open a sound device
+  bool hidden = false;                         ///< no visible window (tests, screenshots)
+  bool audio = true;                           ///< open a sound device
   int msaaSamples = RenderQuality::kAutoMsaa;  ///< 0, 2, 4, 8; auto: 4, none on a software renderer
-  std::optional<RenderQuality> quality;  ///< set: these settings whatever the renderer (benchmarks)
+  std::optional<RenderQuality> quality;        ///< set: these settings whatever the renderer (benchmarks)
   std::string screenshotDirectory = "screenshots";  ///< where F12 writes
 };
 

@@ -2,7 +2,9 @@
 
 #include <epoxy/gl.h>
 
-GlFramebuffer::~GlFramebuffer() { Release(); }
+GlFramebuffer::~GlFramebuffer() {
+  Release();
+}
 
 void GlFramebuffer::Release() {
   if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -34,8 +36,10 @@ bool GlFramebuffer::Create(int w, int h, int sampleCount) {
   }
   glGenRenderbuffers(1, &depth);
   glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  if (colorIsTexture) glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  else glRenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_DEPTH24_STENCIL8, w, h);
+  if (colorIsTexture)
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  else
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, GL_DEPTH24_STENCIL8, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
   bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

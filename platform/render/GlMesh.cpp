@@ -6,7 +6,9 @@
 
 namespace {
 
-const void* ByteOffset(size_t offset) { return reinterpret_cast<const void*>(offset); }
+const void* ByteOffset(size_t offset) {
+  return reinterpret_cast<const void*>(offset);
+}
 
 }  // namespace
 
@@ -30,9 +32,11 @@ void GlMesh::Upload(const MeshData& data) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                data.indices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), ByteOffset(offsetof(MeshVertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        ByteOffset(offsetof(MeshVertex, position)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), ByteOffset(offsetof(MeshVertex, normal)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        ByteOffset(offsetof(MeshVertex, normal)));
   for (GLuint loc = 2; loc <= 8; ++loc) {
     glEnableVertexAttribArray(loc);
     glVertexAttribDivisor(loc, 1);
@@ -46,7 +50,8 @@ void GlMesh::BindInstances(unsigned instanceBuffer, size_t offset) const {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   const GLsizei stride = sizeof(InstanceData);
   for (GLuint i = 0; i < 4; ++i) {
-    glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride, ByteOffset(offset + offsetof(InstanceData, model) + i * 16));
+    glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                          ByteOffset(offset + offsetof(InstanceData, model) + i * 16));
   }
   glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, ByteOffset(offset + offsetof(InstanceData, color)));
   glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, ByteOffset(offset + offsetof(InstanceData, dim)));

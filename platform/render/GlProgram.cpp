@@ -1,10 +1,9 @@
 #include "platform/render/GlProgram.h"
 
-#include <string>
-
 #include <epoxy/gl.h>
 
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 
 namespace {
 
@@ -15,8 +14,9 @@ std::string ForThisContext(const char* source) {
 #ifdef __EMSCRIPTEN__
   const std::string desktop = "#version 330 core\n";
   if (text.rfind(desktop, 0) == 0) {
-    text.replace(0, desktop.size(),
-                 "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n");
+    text.replace(
+        0, desktop.size(),
+        "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n");
   }
 #endif
   return text;
@@ -33,7 +33,8 @@ GLuint CompileStage(GLenum stage, const char* desktopSource, const char* name, s
   if (!ok) {
     char log[2048] = {};
     glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    if (error) *error = std::string(name) + (stage == GL_VERTEX_SHADER ? " (vertex): " : " (fragment): ") + log;
+    if (error)
+      *error = std::string(name) + (stage == GL_VERTEX_SHADER ? " (vertex): " : " (fragment): ") + log;
     glDeleteShader(shader);
     return 0;
   }
@@ -46,7 +47,8 @@ GlProgram::~GlProgram() {
   if (program) glDeleteProgram(program);
 }
 
-bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource, std::string* error) {
+bool GlProgram::Build(const char* name, const char* vertexSource, const char* fragmentSource,
+                      std::string* error) {
   GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, name, error);
   if (!vs) return false;
   GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, name, error);
@@ -74,12 +76,20 @@ bool GlProgram::Build(const char* name, const char* vertexSource, const char* fr
   return true;
 }
 
-void GlProgram::Use() const { glUseProgram(program); }
+void GlProgram::Use() const {
+  glUseProgram(program);
+}
 
-int GlProgram::Location(const char* uniform) const { return glGetUniformLocation(program, uniform); }
+int GlProgram::Location(const char* uniform) const {
+  return glGetUniformLocation(program, uniform);
+}
 
-void GlProgram::Set(const char* uniform, int value) const { glUniform1i(Location(uniform), value); }
-void GlProgram::Set(const char* uniform, float value) const { glUniform1f(Location(uniform), value); }
+void GlProgram::Set(const char* uniform, int value) const {
+  glUniform1i(Location(uniform), value);
+}
+void GlProgram::Set(const char* uniform, float value) const {
+  glUniform1f(Location(uniform), value);
+}
 void GlProgram::Set(const char* uniform, const glm::vec2& value) const {
   glUniform2fv(Location(uniform), 1, glm::value_ptr(value));
 }

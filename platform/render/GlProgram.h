@@ -1,7 +1,6 @@
 #pragma once
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
 
 /// A linked GLSL program. Needs a current GL context for every call; owns the program object.
 class GlProgram {

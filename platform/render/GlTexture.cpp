@@ -1,9 +1,9 @@
 #include "platform/render/GlTexture.h"
 
+#include <epoxy/gl.h>
+
 #include <utility>
 #include <vector>
-
-#include <epoxy/gl.h>
 
 GlTexture::~GlTexture() {
   if (id) glDeleteTextures(1, &id);

@@ -1,9 +1,9 @@
 #include "platform/render/Renderer.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <epoxy/gl.h>
 
 #include "platform/render/ShaderSources.h"
 #include "platform/scene/MeshFactory.h"
@@ -19,7 +19,9 @@ bool Finite(const glm::mat4& m) {
   return true;
 }
 
-glm::vec3 Saturate(const glm::vec3& c) { return glm::clamp(c, glm::vec3(0.0f), glm::vec3(1.0f)); }
+glm::vec3 Saturate(const glm::vec3& c) {
+  return glm::clamp(c, glm::vec3(0.0f), glm::vec3(1.0f));
+}
 
 /// The six planes of a view-projection, for sphere tests.
 struct Frustum {
@@ -43,7 +45,8 @@ struct Frustum {
 
 /// Bounding sphere of a mesh instance.
 float InstanceRadius(const MeshDraw& d) {
-  float s = std::max(glm::length(glm::vec3(d.model[0])), std::max(glm::length(glm::vec3(d.model[1])), glm::length(glm::vec3(d.model[2]))));
+  float s = std::max(glm::length(glm::vec3(d.model[0])),
+                     std::max(glm::length(glm::vec3(d.model[1])), glm::length(glm::vec3(d.model[2]))));
   return s * MeshFactory::BoundingRadius(d.mesh);
 }
 
@@ -60,10 +63,13 @@ Renderer::~Renderer() {
 
 bool Renderer::Init(const RendererOptions& opts, std::string* error) {
   options = opts;
-  if (!sceneProgram.Build("scene", ShaderSources::kSceneVertex, ShaderSources::kSceneFragment, error)) return false;
-  if (!shadowProgram.Build("shadow", ShaderSources::kShadowVertex, ShaderSources::kShadowFragment, error)) return false;
+  if (!sceneProgram.Build("scene", ShaderSources::kSceneVertex, ShaderSources::kSceneFragment, error))
+    return false;
+  if (!shadowProgram.Build("shadow", ShaderSources::kShadowVertex, ShaderSources::kShadowFragment, error))
+    return false;
   if (!skyProgram.Build("sky", ShaderSources::kSkyVertex, ShaderSources::kSkyFragment, error)) return false;
-  if (!trailProgram.Build("trail", ShaderSources::kTrailVertex, ShaderSources::kTrailFragment, error)) return false;
+  if (!trailProgram.Build("trail", ShaderSources::kTrailVertex, ShaderSources::kTrailFragment, error))
+    return false;
   if (!ui.Init(error)) return false;
   for (size_t i = 0; i < kMeshKinds; ++i) {
     meshes[i] = std::make_unique<GlMesh>();
@@ -84,7 +90,8 @@ bool Renderer::Init(const RendererOptions& opts, std::string* error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
   glBindVertexArray(0);
   buckets.resize(kMeshKinds);
   ready = true;
@@ -94,7 +101,8 @@ bool Renderer::Init(const RendererOptions& opts, std::string* error) {
 void Renderer::EnsureTargets(int width, int height) {
   if (frame.Width() != width || frame.Height() != height) frame.Create(width, height, 0);
   if (options.msaaSamples > 0 && (multisample.Width() != width || multisample.Height() != height)) {
-    if (!multisample.Create(width, height, options.msaaSamples)) options.msaaSamples = 0;  // fall back for good
+    if (!multisample.Create(width, height, options.msaaSamples))
+      options.msaaSamples = 0;  // fall back for good
   }
 }
 
@@ -111,7 +119,8 @@ void Renderer::BuildBatches(const DrawList& list, const glm::vec3& eye, const gl
   auto flush = [&](std::vector<Batch>& out) {
     for (size_t k = 0; k < kMeshKinds; ++k) {
       if (buckets[k].empty()) continue;
-      out.push_back({static_cast<MeshKind>(k), instances.size() * sizeof(InstanceData), static_cast<int>(buckets[k].size())});
+      out.push_back({static_cast<MeshKind>(k), instances.size() * sizeof(InstanceData),
+                     static_cast<int>(buckets[k].size())});
       instances.insert(instances.end(), buckets[k].begin(), buckets[k].end());
       buckets[k].clear();
     }
@@ -131,7 +140,8 @@ void Renderer::BuildBatches(const DrawList& list, const glm::vec3& eye, const gl
   for (const MeshDraw& d : list.meshes) {
     if (!d.castShadow || d.unlit || d.color.a < 0.5f || !Finite(d.model)) continue;
     size_t k = static_cast<size_t>(d.mesh);
-    if (k < kMeshKinds && sun.Sees(glm::vec3(d.model[3]), InstanceRadius(d))) buckets[k].push_back(toInstance(d));
+    if (k < kMeshKinds && sun.Sees(glm::vec3(d.model[3]), InstanceRadius(d)))
+      buckets[k].push_back(toInstance(d));
   }
   flush(shadowBatches);
   // See-through, far to near; runs of one mesh share a draw call.
@@ -146,7 +156,8 @@ void Renderer::BuildBatches(const DrawList& list, const glm::vec3& eye, const gl
     glm::vec3 p(d.model[3]);
     order.push_back({glm::dot(p - eye, p - eye), &d});
   }
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [dist, d] : order) {
     if (transparentBatches.empty() || transparentBatches.back().mesh != d->mesh) {
       transparentBatches.push_back({d->mesh, instances.size() * sizeof(InstanceData), 0});
@@ -243,7 +254,8 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
   const LightSettings& light = list.light;
   float aspect = static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight);
   glm::mat4 viewProj = cam.ProjectionMatrix(aspect) * cam.ViewMatrix();
-  glm::vec3 lightDir = glm::length(light.direction) > 1e-6f ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
+  glm::vec3 lightDir =
+      glm::length(light.direction) > 1e-6f ? glm::normalize(light.direction) : glm::vec3(0, -1, 0);
   glm::mat4 lightViewProj = shadowMap.Fit(light.shadowCenter, std::max(light.shadowRadius, 1.0f), lightDir);
 
   BuildBatches(list, cam.position, viewProj, lightViewProj);
@@ -284,7 +296,8 @@ void Renderer::Render(const DrawList& list, int pixelWidth, int pixelHeight) {
   sceneProgram.Use();
   sceneProgram.Set("uViewProj", viewProj);
   sceneProgram.Set("uLightViewProj", lightViewProj);
-  sceneProgram.Set("uNormalOffset", 2.5f * light.shadowRadius / static_cast<float>(std::max(shadowMap.Size(), 1)));
+  sceneProgram.Set("uNormalOffset",
+                   2.5f * light.shadowRadius / static_cast<float>(std::max(shadowMap.Size(), 1)));
   sceneProgram.Set("uToLight", -lightDir);
   sceneProgram.Set("uCameraPos", cam.position);
   sceneProgram.Set("uShadowSoft", options.softShadows ? 1 : 0);
@@ -325,7 +338,9 @@ void Renderer::Present(int windowPixelWidth, int windowPixelHeight) const {
   frame.BlitToWindow(windowPixelWidth, windowPixelHeight);
 }
 
-void Renderer::WaitIdle() const { glFinish(); }
+void Renderer::WaitIdle() const {
+  glFinish();
+}
 
 bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
   if (!frame.Valid()) return false;

@@ -1,10 +1,9 @@
 #pragma once
 #include <array>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/render/GlFramebuffer.h"
 #include "platform/render/GlMesh.h"
@@ -32,9 +31,9 @@ struct RenderStats {
 };
 
 struct RendererOptions {
-  int msaaSamples = 4;      ///< 0 turns multisampling off
-  int shadowMapSize = 1536; ///< [texels]
-  bool softShadows = true;  ///< four filtered shadow look-ups per pixel, else one
+  int msaaSamples = 4;       ///< 0 turns multisampling off
+  int shadowMapSize = 1536;  ///< [texels]
+  bool softShadows = true;   ///< four filtered shadow look-ups per pixel, else one
 };
 
 /// Forward renderer: sun shadow map, two-tone toon shading, instanced built-in meshes, fading
@@ -66,7 +65,8 @@ class Renderer {
     int count;
   };
   void EnsureTargets(int width, int height);
-  void BuildBatches(const DrawList& list, const glm::vec3& eye, const glm::mat4& viewProj, const glm::mat4& lightViewProj);
+  void BuildBatches(const DrawList& list, const glm::vec3& eye, const glm::mat4& viewProj,
+                    const glm::mat4& lightViewProj);
   void DrawBatches(const std::vector<Batch>& batches, bool shadowProxies);
   void DrawTrails(const DrawList& list, const glm::mat4& viewProj);
 

@@ -8,7 +8,8 @@
 #include "platform/storage/AtomicFile.h"
 
 bool Screenshot::WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return false;
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    return false;
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
@@ -21,7 +22,8 @@ bool Screenshot::WritePng(const std::string& path, int width, int height, const 
 }
 
 std::string Screenshot::NextFileName(const std::string& directory) {
-  std::filesystem::path dir = directory.empty() ? std::filesystem::path(".") : std::filesystem::path(directory);
+  std::filesystem::path dir =
+      directory.empty() ? std::filesystem::path(".") : std::filesystem::path(directory);
   for (int i = 1; i < 100000; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "brickyard-%04d.png", i);

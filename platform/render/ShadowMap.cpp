@@ -1,8 +1,8 @@
 #include "platform/render/ShadowMap.h"
 
-#include <cmath>
-
 #include <epoxy/gl.h>
+
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 ShadowMap::~ShadowMap() {
@@ -13,7 +13,8 @@ ShadowMap::~ShadowMap() {
 bool ShadowMap::Create(int mapSize) {
   glGenTextures(1, &depthTexture);
   glBindTexture(GL_TEXTURE_2D, depthTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

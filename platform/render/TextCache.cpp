@@ -19,8 +19,8 @@ SDL_Color ToSdl(const glm::vec4& c) {
 std::string Key(const TextCache::Request& r, int size, int outline) {
   SDL_Color c = ToSdl(r.color), o = ToSdl(r.outlineColor);
   char head[96];
-  std::snprintf(head, sizeof head, "%d|%d|%02x%02x%02x%02x|%02x%02x%02x%02x|%d|", size, outline, c.r, c.g, c.b, c.a,
-                o.r, o.g, o.b, o.a, r.align);
+  std::snprintf(head, sizeof head, "%d|%d|%02x%02x%02x%02x|%02x%02x%02x%02x|%d|", size, outline, c.r, c.g,
+                c.b, c.a, o.r, o.g, o.b, o.a, r.align);
   return head + r.text;
 }
 
@@ -87,7 +87,7 @@ const GlTexture* TextCache::Get(const Request& r) {
   }
   TTF_Font* font = Font(size, 0);
   if (!font) return nullptr;
-  TTF_SetFontWrappedAlign(font, r.align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+  TTF_SetFontWrappedAlign(font, r.align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                 : r.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                : TTF_WRAPPED_ALIGN_CENTER);
   SDL_Surface* fill = TTF_RenderUTF8_Blended_Wrapped(font, r.text.c_str(), ToSdl(r.color), 0);
@@ -96,7 +96,7 @@ const GlTexture* TextCache::Get(const Request& r) {
   if (outline > 0) {
     TTF_Font* outer = Font(size, outline);
     if (outer) {
-      TTF_SetFontWrappedAlign(outer, r.align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+      TTF_SetFontWrappedAlign(outer, r.align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                      : r.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                     : TTF_WRAPPED_ALIGN_CENTER);
       SDL_Surface* back = TTF_RenderUTF8_Blended_Wrapped(outer, r.text.c_str(), ToSdl(r.outlineColor), 0);
@@ -118,7 +118,8 @@ const GlTexture* TextCache::Get(const Request& r) {
   // Rows may be padded: copy them tight.
   std::vector<uint8_t> pixels(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h) * 4);
   for (int y = 0; y < rgba->h; ++y) {
-    const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch);
+    const uint8_t* row =
+        static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch);
     std::copy(row, row + rgba->w * 4, pixels.begin() + static_cast<ptrdiff_t>(y) * rgba->w * 4);
   }
   if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
@@ -130,7 +131,9 @@ const GlTexture* TextCache::Get(const Request& r) {
 void TextCache::EndFrame() {
   ++frame;
   for (auto it = entries.begin(); it != entries.end();) {
-    if (frame - it->second.lastUsed > kKeepFrames) it = entries.erase(it);
-    else ++it;
+    if (frame - it->second.lastUsed > kKeepFrames)
+      it = entries.erase(it);
+    else
+      ++it;
   }
 }

@@ -1,10 +1,9 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
-
-#include <glm/glm.hpp>
 
 #include "platform/render/GlTexture.h"
 
@@ -30,7 +29,7 @@ class TextCache {
     glm::vec4 color{1.0f};
     int outline = 0;  ///< outline thickness [px]
     glm::vec4 outlineColor{0, 0, 0, 1};
-    int align = 1;    ///< line alignment of multi-line text: 0 left, 1 centre, 2 right
+    int align = 1;  ///< line alignment of multi-line text: 0 left, 1 centre, 2 right
   };
   /// Texture for the request, or null for empty text or a font failure.
   const GlTexture* Get(const Request& request);

@@ -1,9 +1,9 @@
 #include "platform/render/UiRenderer.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <epoxy/gl.h>
 
 #include "platform/render/ShaderSources.h"
 
@@ -23,13 +23,14 @@ bool UiRenderer::Init(std::string* error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                        reinterpret_cast<const void*>(2 * sizeof(float)));
   glBindVertexArray(0);
   return true;
 }
 
-void UiRenderer::AddQuad(const glm::vec2& topLeft, const glm::vec2& size, const glm::vec2& pivot, float rotation,
-                         Command cmd) {
+void UiRenderer::AddQuad(const glm::vec2& topLeft, const glm::vec2& size, const glm::vec2& pivot,
+                         float rotation, Command cmd) {
   glm::vec2 centre = topLeft + size * pivot;
   float a = glm::radians(rotation);
   float c = std::cos(a), s = std::sin(a);
@@ -73,9 +74,12 @@ void UiRenderer::AddItem(const UiDraw& item, const UiCanvas& canvas) {
   cmd.border = item.borderWidth * k * itemScale;
   cmd.radius = item.cornerRadius * k * itemScale;
 
-  if (item.kind == UiDraw::Kind::Text) AddText(item, at, cmd);
-  else if (IsBuiltInShape(item)) AddShape(item, at, cmd);
-  else AddPicture(item, at, cmd);
+  if (item.kind == UiDraw::Kind::Text)
+    AddText(item, at, cmd);
+  else if (IsBuiltInShape(item))
+    AddShape(item, at, cmd);
+  else
+    AddPicture(item, at, cmd);
 }
 
 bool UiRenderer::IsBuiltInShape(const UiDraw& item) {
@@ -104,8 +108,10 @@ void UiRenderer::AddText(const UiDraw& item, const Placed& at, Command cmd) {
   if (!tex) return;
   glm::vec2 ts(static_cast<float>(tex->Width()), static_cast<float>(tex->Height()));
   glm::vec2 topLeft = at.position;
-  if (item.align == UiAlign::Center) topLeft.x += (at.size.x - ts.x) * 0.5f;
-  else if (item.align == UiAlign::Right) topLeft.x += at.size.x - ts.x;
+  if (item.align == UiAlign::Center)
+    topLeft.x += (at.size.x - ts.x) * 0.5f;
+  else if (item.align == UiAlign::Right)
+    topLeft.x += at.size.x - ts.x;
   topLeft.y += (at.size.y - ts.y) * 0.5f;
   topLeft = glm::round(topLeft);
   // Pivot relative to the text quad so rotation still turns about the rect's pivot.
@@ -126,7 +132,9 @@ void UiRenderer::AddText(const UiDraw& item, const Placed& at, Command cmd) {
 void UiRenderer::AddShape(const UiDraw& item, const Placed& at, Command cmd) {
   const std::string& image = item.image;
   if (item.kind == UiDraw::Kind::Image) {
-    cmd.shape = image == "star" ? ShapeKind::Star : image == "cross" ? ShapeKind::Cross : ShapeKind::RoundedBox;
+    cmd.shape = image == "star"    ? ShapeKind::Star
+                : image == "cross" ? ShapeKind::Cross
+                                   : ShapeKind::RoundedBox;
   }
   if (image == "circle" || image == "ring") cmd.radius = 0.5f * std::min(at.size.x, at.size.y);
   if (image == "ring") {
@@ -183,7 +191,8 @@ int UiRenderer::Draw(const std::vector<UiDraw>& items, int pixelWidth, int pixel
   program.Set("uTexture", 0);
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+               GL_STREAM_DRAW);
   for (const Command& c : commands) {
     program.Set("uMode", static_cast<int>(c.mode));
     program.Set("uShape", static_cast<int>(c.shape));

@@ -1,9 +1,8 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/render/GlProgram.h"
 #include "platform/render/TextCache.h"
@@ -50,7 +49,8 @@ class UiRenderer {
     bool hasShadow;
     float canvasScale, itemScale;
   };
-  void AddQuad(const glm::vec2& topLeft, const glm::vec2& size, const glm::vec2& pivot, float rotation, Command cmd);
+  void AddQuad(const glm::vec2& topLeft, const glm::vec2& size, const glm::vec2& pivot, float rotation,
+               Command cmd);
   void AddItem(const UiDraw& item, const UiCanvas& canvas);
   void AddText(const UiDraw& item, const Placed& at, Command cmd);
   /// Panels and the built-in images ("circle", "ring", "star", "cross", rounded rects).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 CameraView CameraView::LookAt(const glm::vec3& eye, const glm::vec3& target) {
@@ -39,7 +38,8 @@ MeshDraw& DrawList::AddMesh(MeshKind mesh, const glm::mat4& model, const glm::ve
   return AddMesh(mesh, model, color, DimOf(color));
 }
 
-MeshDraw& DrawList::AddMesh(MeshKind mesh, const glm::mat4& model, const glm::vec4& color, const glm::vec4& dimColor) {
+MeshDraw& DrawList::AddMesh(MeshKind mesh, const glm::mat4& model, const glm::vec4& color,
+                            const glm::vec4& dimColor) {
   MeshDraw d;
   d.mesh = mesh;
   d.model = model;
@@ -56,7 +56,8 @@ TrailDraw& DrawList::AddTrail(const glm::vec4& color, float width) {
   return trails.back();
 }
 
-UiDraw& DrawList::AddPanel(const glm::vec2& position, const glm::vec2& size, const glm::vec4& color, float cornerRadius) {
+UiDraw& DrawList::AddPanel(const glm::vec2& position, const glm::vec2& size, const glm::vec4& color,
+                           float cornerRadius) {
   UiDraw d;
   d.kind = UiDraw::Kind::Panel;
   d.position = position;
@@ -79,8 +80,8 @@ UiDraw& DrawList::AddImage(const glm::vec2& position, const glm::vec2& size, con
   return ui.back();
 }
 
-UiDraw& DrawList::AddText(const std::string& text, const glm::vec2& position, const glm::vec2& size, float fontSize,
-                          const glm::vec4& color, UiAlign align) {
+UiDraw& DrawList::AddText(const std::string& text, const glm::vec2& position, const glm::vec2& size,
+                          float fontSize, const glm::vec4& color, UiAlign align) {
   UiDraw d;
   d.kind = UiDraw::Kind::Text;
   d.text = text;
@@ -100,9 +101,12 @@ glm::vec4 DrawList::DimOf(const glm::vec4& c) {
   float delta = mx - mn;
   float h = 0.0f;
   if (delta > 0.0f) {
-    if (mx == c.r) h = std::fmod((c.g - c.b) / delta, 6.0f);
-    else if (mx == c.g) h = (c.b - c.r) / delta + 2.0f;
-    else h = (c.r - c.g) / delta + 4.0f;
+    if (mx == c.r)
+      h = std::fmod((c.g - c.b) / delta, 6.0f);
+    else if (mx == c.g)
+      h = (c.b - c.r) / delta + 2.0f;
+    else
+      h = (c.r - c.g) / delta + 4.0f;
     h /= 6.0f;
     if (h < 0.0f) h += 1.0f;
   }
@@ -114,11 +118,17 @@ glm::vec4 DrawList::DimOf(const glm::vec4& c) {
   float f = hh - std::floor(hh);
   float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
   switch (sector) {
-    case 0: return {v, t, p, c.a};
-    case 1: return {q, v, p, c.a};
-    case 2: return {p, v, t, c.a};
-    case 3: return {p, q, v, c.a};
-    case 4: return {t, p, v, c.a};
-    default: return {v, p, q, c.a};
+    case 0:
+      return {v, t, p, c.a};
+    case 1:
+      return {q, v, p, c.a};
+    case 2:
+      return {p, v, t, c.a};
+    case 3:
+      return {p, q, v, c.a};
+    case 4:
+      return {t, p, v, c.a};
+    default:
+      return {v, p, q, c.a};
   }
 }

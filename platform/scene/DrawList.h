@@ -1,8 +1,7 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/scene/MeshFactory.h"
 
@@ -33,15 +32,16 @@ enum class UiAlign { Left, Center, Right };
 struct UiDraw {
   enum class Kind { Panel, Image, Text };
   Kind kind = Kind::Panel;
-  glm::vec2 position{0.0f};  ///< top-left corner [reference px]
-  glm::vec2 size{0.0f};      ///< [reference px]
-  glm::vec4 color{1.0f};     ///< fill, image tint or text colour
+  glm::vec2 position{0.0f};   ///< top-left corner [reference px]
+  glm::vec2 size{0.0f};       ///< [reference px]
+  glm::vec4 color{1.0f};      ///< fill, image tint or text colour
   float cornerRadius = 0.0f;  ///< [reference px]
   glm::vec4 borderColor{0.0f};
-  float borderWidth = 0.0f;   ///< [reference px]
+  float borderWidth = 0.0f;      ///< [reference px]
   glm::vec2 shadowOffset{0.0f};  ///< drop shadow of panels and text [reference px]; zero for none
   glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.35f};
-  std::string image;  ///< Image: a file path or a built-in shape: "circle", "ring", "star", "cross"; empty: rounded rect
+  std::string image;  ///< Image: a file path or a built-in shape: "circle", "ring", "star", "cross"; empty:
+                      ///< rounded rect
   std::string text;
   float fontSize = 48.0f;  ///< text height [reference px]
   UiAlign align = UiAlign::Center;
@@ -73,10 +73,10 @@ struct CameraView {
 /// Sun and shadow set-up.
 struct LightSettings {
   glm::vec3 direction = glm::normalize(glm::vec3(-0.45f, -1.0f, 0.35f));  ///< travel direction of the light
-  float ambient = 0.12f;        ///< brightening of every surface, 0..1
-  float shadowStrength = 1.0f;  ///< 1: shadowed lit sides take the full dim colour
-  glm::vec3 shadowCenter{0.0f}; ///< centre of the shadowed area
-  float shadowRadius = 22.0f;   ///< half size of the shadowed area [units]
+  float ambient = 0.12f;                    ///< brightening of every surface, 0..1
+  float shadowStrength = 1.0f;              ///< 1: shadowed lit sides take the full dim colour
+  glm::vec3 shadowCenter{0.0f};             ///< centre of the shadowed area
+  float shadowRadius = 22.0f;               ///< half size of the shadowed area [units]
   float fogStart = 45.0f, fogEnd = 140.0f;  ///< distance fog towards the background [units]
 };
 
@@ -95,8 +95,10 @@ class DrawList {
   MeshDraw& AddMesh(MeshKind mesh, const glm::mat4& model, const glm::vec4& color, const glm::vec4& dimColor);
   TrailDraw& AddTrail(const glm::vec4& color, float width);
 
-  UiDraw& AddPanel(const glm::vec2& position, const glm::vec2& size, const glm::vec4& color, float cornerRadius);
-  UiDraw& AddImage(const glm::vec2& position, const glm::vec2& size, const std::string& image, const glm::vec4& tint);
+  UiDraw& AddPanel(const glm::vec2& position, const glm::vec2& size, const glm::vec4& color,
+                   float cornerRadius);
+  UiDraw& AddImage(const glm::vec2& position, const glm::vec2& size, const std::string& image,
+                   const glm::vec4& tint);
   UiDraw& AddText(const std::string& text, const glm::vec2& position, const glm::vec2& size, float fontSize,
                   const glm::vec4& color, UiAlign align = UiAlign::Center);
 

@@ -27,7 +27,8 @@ void MeshData::Append(const MeshData& other, const glm::mat4& transform) {
   uint32_t base = static_cast<uint32_t>(vertices.size());
   glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(transform)));
   for (const MeshVertex& v : other.vertices) {
-    vertices.push_back({glm::vec3(transform * glm::vec4(v.position, 1.0f)), glm::normalize(normalMatrix * v.normal)});
+    vertices.push_back(
+        {glm::vec3(transform * glm::vec4(v.position, 1.0f)), glm::normalize(normalMatrix * v.normal)});
   }
   for (uint32_t i : other.indices) indices.push_back(base + i);
 }

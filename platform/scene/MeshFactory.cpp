@@ -54,14 +54,18 @@ void AddDisc(MeshData& m, float radius, float y, bool up, int segments) {
     m.AddVertex({radius * std::sin(a), y, radius * std::cos(a)}, n);
   }
   for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
-    if (up) m.AddTriangle(centre, first + s, first + s + 1);
-    else m.AddTriangle(centre, first + s + 1, first + s);
+    if (up)
+      m.AddTriangle(centre, first + s, first + s + 1);
+    else
+      m.AddTriangle(centre, first + s + 1, first + s);
   }
 }
 
 }  // namespace
 
-MeshData MeshFactory::Box(const glm::vec3& size) { return ChamferedBox(size, 0.0f); }
+MeshData MeshFactory::Box(const glm::vec3& size) {
+  return ChamferedBox(size, 0.0f);
+}
 
 MeshData MeshFactory::ChamferedBox(const glm::vec3& size, float chamfer) {
   MeshData m;
@@ -104,7 +108,8 @@ MeshData MeshFactory::ChamferedBox(const glm::vec3& size, float chamfer) {
         glm::vec3 n(0.0f);
         n[f] = sf;
         n[g] = sg;
-        AddFacingQuad(m, faceCorner(f, s0), faceCorner(f, s1), faceCorner(g, s1), faceCorner(g, s0), glm::normalize(n));
+        AddFacingQuad(m, faceCorner(f, s0), faceCorner(f, s1), faceCorner(g, s1), faceCorner(g, s0),
+                      glm::normalize(n));
       }
     }
   }
@@ -120,7 +125,9 @@ MeshData MeshFactory::ChamferedBox(const glm::vec3& size, float chamfer) {
   return m;
 }
 
-MeshData MeshFactory::Sphere(float radius, int segments, int rings) { return Capsule(radius, 2.0f * radius, segments, rings); }
+MeshData MeshFactory::Sphere(float radius, int segments, int rings) {
+  return Capsule(radius, 2.0f * radius, segments, rings);
+}
 
 MeshData MeshFactory::Capsule(float radius, float height, int segments, int rings) {
   MeshData m;
@@ -167,60 +174,91 @@ MeshData MeshFactory::Plane(float size) {
 
 MeshData MeshFactory::Build(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Cube: return Box(glm::vec3(1.0f));
-    case MeshKind::Brick: return ChamferedBox(glm::vec3(1.0f), 0.14f);
-    case MeshKind::Sphere: return Sphere(0.5f, 24, 16);
-    case MeshKind::Capsule: return Capsule(0.5f, 2.0f, 20, 12);
-    case MeshKind::Cylinder: return Cylinder(0.5f, 2.0f, 24);
-    case MeshKind::Cone: return Cone(0.5f, 1.0f, 24);
-    case MeshKind::Plane: return Plane(10.0f);
+    case MeshKind::Cube:
+      return Box(glm::vec3(1.0f));
+    case MeshKind::Brick:
+      return ChamferedBox(glm::vec3(1.0f), 0.14f);
+    case MeshKind::Sphere:
+      return Sphere(0.5f, 24, 16);
+    case MeshKind::Capsule:
+      return Capsule(0.5f, 2.0f, 20, 12);
+    case MeshKind::Cylinder:
+      return Cylinder(0.5f, 2.0f, 24);
+    case MeshKind::Cone:
+      return Cone(0.5f, 1.0f, 24);
+    case MeshKind::Plane:
+      return Plane(10.0f);
     case MeshKind::Quad: {
       MeshData m;
       AddFacingQuad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
       return m;
     }
-    case MeshKind::Count: break;
+    case MeshKind::Count:
+      break;
   }
   return Box(glm::vec3(1.0f));
 }
 
 MeshData MeshFactory::BuildShadowProxy(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Brick: return Box(glm::vec3(1.0f));
-    case MeshKind::Sphere: return Sphere(0.5f, 10, 6);
-    case MeshKind::Capsule: return Capsule(0.5f, 2.0f, 10, 6);
-    case MeshKind::Cylinder: return Cylinder(0.5f, 2.0f, 10);
-    case MeshKind::Cone: return Cone(0.5f, 1.0f, 10);
-    default: return Build(kind);
+    case MeshKind::Brick:
+      return Box(glm::vec3(1.0f));
+    case MeshKind::Sphere:
+      return Sphere(0.5f, 10, 6);
+    case MeshKind::Capsule:
+      return Capsule(0.5f, 2.0f, 10, 6);
+    case MeshKind::Cylinder:
+      return Cylinder(0.5f, 2.0f, 10);
+    case MeshKind::Cone:
+      return Cone(0.5f, 1.0f, 10);
+    default:
+      return Build(kind);
   }
 }
 
 float MeshFactory::BoundingRadius(MeshKind kind) {
   switch (kind) {
     case MeshKind::Cube:
-    case MeshKind::Brick: return 0.867f;
-    case MeshKind::Sphere: return 0.5f;
-    case MeshKind::Capsule: return 1.0f;
-    case MeshKind::Cylinder: return 1.119f;
-    case MeshKind::Cone: return 0.708f;
-    case MeshKind::Plane: return 7.072f;
-    case MeshKind::Quad: return 0.708f;
-    case MeshKind::Count: break;
+    case MeshKind::Brick:
+      return 0.867f;
+    case MeshKind::Sphere:
+      return 0.5f;
+    case MeshKind::Capsule:
+      return 1.0f;
+    case MeshKind::Cylinder:
+      return 1.119f;
+    case MeshKind::Cone:
+      return 0.708f;
+    case MeshKind::Plane:
+      return 7.072f;
+    case MeshKind::Quad:
+      return 0.708f;
+    case MeshKind::Count:
+      break;
   }
   return 1.0f;
 }
 
 const char* MeshFactory::Name(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Cube: return "cube";
-    case MeshKind::Brick: return "brick";
-    case MeshKind::Sphere: return "sphere";
-    case MeshKind::Capsule: return "capsule";
-    case MeshKind::Cylinder: return "cylinder";
-    case MeshKind::Cone: return "cone";
-    case MeshKind::Plane: return "plane";
-    case MeshKind::Quad: return "quad";
-    case MeshKind::Count: break;
+    case MeshKind::Cube:
+      return "cube";
+    case MeshKind::Brick:
+      return "brick";
+    case MeshKind::Sphere:
+      return "sphere";
+    case MeshKind::Capsule:
+      return "capsule";
+    case MeshKind::Cylinder:
+      return "cylinder";
+    case MeshKind::Cone:
+      return "cone";
+    case MeshKind::Plane:
+      return "plane";
+    case MeshKind::Quad:
+      return "quad";
+    case MeshKind::Count:
+      break;
   }
   return "";
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/DrawList.h"
@@ -10,7 +9,7 @@
 namespace {
 
 const glm::vec4 kConfettiColors[] = {
-    {1.0f, 0.32f, 0.38f, 1}, {1.0f, 0.8f, 0.2f, 1}, {0.3f, 0.85f, 0.45f, 1},
+    {1.0f, 0.32f, 0.38f, 1}, {1.0f, 0.8f, 0.2f, 1},  {0.3f, 0.85f, 0.45f, 1},
     {0.25f, 0.6f, 1.0f, 1},  {0.75f, 0.4f, 1.0f, 1}, {1.0f, 0.55f, 0.2f, 1},
 };
 
@@ -33,7 +32,8 @@ glm::vec3 ParticleSystem::RandomUnit() {
   return {r * std::cos(a), z, r * std::sin(a)};
 }
 
-void ParticleSystem::Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count, float lifetime) {
+void ParticleSystem::Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count,
+                           float lifetime) {
   if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return;
   count = std::clamp(count, 0, 1000);
   if (kind == BurstKind::Debris && debrisShare < 1.0f) {
@@ -55,8 +55,9 @@ void ParticleSystem::Burst(BurstKind kind, const glm::vec3& position, const glm:
         p.velocity = glm::normalize(dir) * Range(4.0f, 9.0f);
         p.size = Range(0.05f, 0.09f);
         p.life = Range(0.25f, 0.55f);
-        p.color = glm::mix(color, glm::mix(glm::vec4(1.0f, 0.97f, 0.75f, 1), glm::vec4(1.0f, 0.55f, 0.1f, 1), Random01()),
-                           0.45f);
+        p.color = glm::mix(
+            color, glm::mix(glm::vec4(1.0f, 0.97f, 0.75f, 1), glm::vec4(1.0f, 0.55f, 0.1f, 1), Random01()),
+            0.45f);
         break;
       case BurstKind::Debris:
         dir.y = std::fabs(dir.y) + 0.4f;
@@ -119,8 +120,9 @@ void ParticleSystem::Update(float dt) {
       p.spin *= 0.5f;
     }
   }
-  particles.erase(std::remove_if(particles.begin(), particles.end(), [](const Particle& p) { return p.age >= p.life; }),
-                  particles.end());
+  particles.erase(
+      std::remove_if(particles.begin(), particles.end(), [](const Particle& p) { return p.age >= p.life; }),
+      particles.end());
 }
 
 void ParticleSystem::AppendTo(DrawList& list) const {
@@ -133,7 +135,8 @@ void ParticleSystem::AppendTo(DrawList& list) const {
         glm::vec3 v = p.velocity;
         float speed = glm::length(v);
         glm::vec3 f = speed > 1e-4f ? v / speed : glm::vec3(0, 1, 0);
-        glm::vec3 side = std::fabs(f.y) < 0.99f ? glm::normalize(glm::cross(f, glm::vec3(0, 1, 0))) : glm::vec3(1, 0, 0);
+        glm::vec3 side =
+            std::fabs(f.y) < 0.99f ? glm::normalize(glm::cross(f, glm::vec3(0, 1, 0))) : glm::vec3(1, 0, 0);
         glm::vec3 up = glm::cross(side, f);
         glm::mat4 basis(glm::vec4(side, 0), glm::vec4(up, 0), glm::vec4(f, 0), glm::vec4(0, 0, 0, 1));
         float s = p.size * (1.0f - t * 0.7f);

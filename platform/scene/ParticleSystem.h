@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 class DrawList;
 
@@ -17,7 +16,8 @@ class ParticleSystem {
 
   /// Starts a burst of `count` particles at `position` tinted by `color`; `lifetime` [s] is how long
   /// the longest-lived particle lasts (0 or less: the kind's own).
-  void Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count, float lifetime = 0.0f);
+  void Burst(BurstKind kind, const glm::vec3& position, const glm::vec4& color, int count,
+             float lifetime = 0.0f);
   /// Advances every particle by `dt` [s] and drops the expired ones.
   void Update(float dt);
   /// Adds one mesh per live particle.
@@ -33,7 +33,7 @@ class ParticleSystem {
   struct Particle {
     BurstKind kind;
     glm::vec3 position, velocity, spinAxis;
-    float angle, spin;  ///< [rad], [rad/s]
+    float angle, spin;      ///< [rad], [rad/s]
     float size, age, life;  ///< [units], [s], [s]
     glm::vec4 color;
   };

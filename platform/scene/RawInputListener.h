@@ -5,13 +5,13 @@
 struct RawInputEvent {
   enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
   Type type = Type::PointerMove;
-  int pointerId = 0;        ///< 0 for the mouse, 1 + finger index for touches
-  float x = 0, y = 0;       ///< drawable pixels, origin top-left
+  int pointerId = 0;                       ///< 0 for the mouse, 1 + finger index for touches
+  float x = 0, y = 0;                      ///< drawable pixels, origin top-left
   float normalizedX = 0, normalizedY = 0;  ///< 0..1 across the window, origin top-left
-  int button = 0;           ///< mouse button, 1 left, 2 middle, 3 right; 0 for touches and keys
-  std::string key;          ///< key name such as "W", "Left", "Space", "Escape"; empty for pointers
-  bool repeat = false;      ///< key auto-repeat
-  double time = 0;          ///< seconds since the window opened [s]
+  int button = 0;       ///< mouse button, 1 left, 2 middle, 3 right; 0 for touches and keys
+  std::string key;      ///< key name such as "W", "Left", "Space", "Escape"; empty for pointers
+  bool repeat = false;  ///< key auto-repeat
+  double time = 0;      ///< seconds since the window opened [s]
 };
 
 /// Receives the window's raw input, in arrival order, from GameWindow::PollEvents.

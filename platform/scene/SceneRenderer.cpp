@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -22,11 +21,19 @@
 
 namespace {
 
-glm::vec3 ToGlm(const Vector3& v) { return {v.x, v.y, v.z}; }
-glm::vec4 ToGlm(const Color& c) { return {c.r, c.g, c.b, c.a}; }
-glm::vec2 ToGlm(const Vector2& v) { return {v.x, v.y}; }
+glm::vec3 ToGlm(const Vector3& v) {
+  return {v.x, v.y, v.z};
+}
+glm::vec4 ToGlm(const Color& c) {
+  return {c.r, c.g, c.b, c.a};
+}
+glm::vec2 ToGlm(const Vector2& v) {
+  return {v.x, v.y};
+}
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 /// Lit and dim colour of a material: "_ColorDim" when the material has it, else derived.
 void MaterialColors(const MeshRenderer& r, glm::vec4& color, glm::vec4& dim) {
@@ -92,7 +99,8 @@ void SceneRenderer::SetCamera(Engine& engine, DrawList& list) {
     list.camera.nearClip = cam->nearClipPlane;
     list.camera.farClip = cam->farClipPlane;
     list.camera.background = ToGlm(cam->backgroundColor);
-    if (!Finite(list.camera.position) || !Finite(list.camera.forward)) list.camera = CameraView::LookAt({0, 16, -14}, {0, 0, 2});
+    if (!Finite(list.camera.position) || !Finite(list.camera.forward))
+      list.camera = CameraView::LookAt({0, 16, -14}, {0, 0, 2});
   }
   // Shadows cover the ground around where the camera looks.
   const CameraView& c = list.camera;
@@ -117,14 +125,16 @@ void SceneRenderer::AddMeshes(Engine& engine, DrawList& list) {
       MaterialColors(*r, color, dim);
       Animator* animator = o->GetComponentInParent<Animator>();
       bool animating = animator && animator->IsActiveAndEnabled();
-      if (presenter && presenter->DrawMesh(MeshView{*r, animating ? animator : nullptr, model, color, dim}, now, list)) {
+      if (presenter &&
+          presenter->DrawMesh(MeshView{*r, animating ? animator : nullptr, model, color, dim}, now, list)) {
         continue;
       }
       glm::mat4 motion;
       if (animating && presenter && presenter->Motion(*animator, motion)) {
         const glm::mat4& pivot = WorldMatrix(animator->transform);
         glm::vec3 origin(pivot[3]);
-        model = glm::translate(glm::mat4(1.0f), origin) * motion * glm::translate(glm::mat4(1.0f), -origin) * model;
+        model = glm::translate(glm::mat4(1.0f), origin) * motion * glm::translate(glm::mat4(1.0f), -origin) *
+                model;
       }
       MeshKind kind = MeshKind::Cube;
       if (!MeshFactory::FromName(r->mesh, kind) && unknownMeshes.insert(r->mesh).second) {
@@ -171,7 +181,8 @@ void SceneRenderer::AddTrails(Engine& engine, DrawList& list) {
 
 void SceneRenderer::AddUi(Engine& engine, DrawList& list) {
   std::vector<Canvas*> canvases = engine.FindObjectsOfType<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
   const glm::vec2 reference(UiCanvas::kReferenceWidth, UiCanvas::kReferenceHeight);
   for (Canvas* canvas : canvases) {
     if (!canvas->IsActiveAndEnabled()) continue;
@@ -190,7 +201,9 @@ void SceneRenderer::AddUi(Engine& engine, DrawList& list) {
       glm::vec2 anchor = glm::clamp(ToGlm(rt->anchor), glm::vec2(0.0f), glm::vec2(1.0f));
       glm::vec2 size = glm::vec2(w, h) * k;
       glm::vec2 topLeft = layout.ToCanvas(glm::vec2(x, y + h) * k, anchor);
-      if (!std::isfinite(topLeft.x) || !std::isfinite(topLeft.y) || !std::isfinite(size.x) || !std::isfinite(size.y)) return;
+      if (!std::isfinite(topLeft.x) || !std::isfinite(topLeft.y) || !std::isfinite(size.x) ||
+          !std::isfinite(size.y))
+        return;
       float scaleY = std::fabs(t.GetLossyScale().y) * k;
       if (image && image->IsEnabled()) {
         glm::vec4 c = ToGlm(image->color);
@@ -213,7 +226,9 @@ void SceneRenderer::AddUi(Engine& engine, DrawList& list) {
         layout.buttons.push_back({topLeft, size, anchor});
       }
       if (text && text->IsEnabled() && !text->text.empty()) {
-        UiAlign align = text->alignment == "left" ? UiAlign::Left : text->alignment == "right" ? UiAlign::Right : UiAlign::Center;
+        UiAlign align = text->alignment == "left"    ? UiAlign::Left
+                        : text->alignment == "right" ? UiAlign::Right
+                                                     : UiAlign::Center;
         UiDraw& d = list.AddText(text->text, topLeft, size, static_cast<float>(text->fontSize) * scaleY,
                                  ToGlm(text->color), align);
         d.outlineWidth = text->outline * scaleY;
@@ -234,7 +249,8 @@ void SceneRenderer::AddJoystick(Engine& engine, DrawList& list) {
   glm::vec2 base = layout.ToCanvas(ToGlm(s.Base()), {0.5f, 0.5f});
   glm::vec2 knob = layout.ToCanvas(ToGlm(s.Knob()), {0.5f, 0.5f});
   float r = std::clamp(s.radius, 10.0f, 1000.0f);
-  UiDraw& ring = list.AddImage(base - glm::vec2(r * 1.25f), glm::vec2(r * 2.5f), "circle", {0.1f, 0.16f, 0.32f, 0.22f});
+  UiDraw& ring =
+      list.AddImage(base - glm::vec2(r * 1.25f), glm::vec2(r * 2.5f), "circle", {0.1f, 0.16f, 0.32f, 0.22f});
   ring.borderWidth = 10.0f;
   ring.borderColor = {1, 1, 1, 0.85f};
   float kr = r * 0.55f;

@@ -1,10 +1,9 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/core/Object.h"
 #include "platform/scene/DrawList.h"

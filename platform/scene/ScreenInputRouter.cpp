@@ -11,10 +11,10 @@ namespace {
 
 Key KeyFromName(const std::string& name) {
   static const std::map<std::string, Key> keys = {
-      {"W", Key::W},         {"A", Key::A},         {"S", Key::S},         {"D", Key::D},
-      {"Up", Key::Up},       {"Down", Key::Down},   {"Left", Key::Left},   {"Right", Key::Right},
+      {"W", Key::W},         {"A", Key::A},           {"S", Key::S},       {"D", Key::D},
+      {"Up", Key::Up},       {"Down", Key::Down},     {"Left", Key::Left}, {"Right", Key::Right},
       {"Space", Key::Space}, {"Escape", Key::Escape}, {"P", Key::P},       {"M", Key::M},
-      {"F3", Key::F3},       {"F11", Key::F11},     {"F12", Key::F12}};
+      {"F3", Key::F3},       {"F11", Key::F11},       {"F12", Key::F12}};
   auto it = keys.find(name);
   return it == keys.end() ? Key::None : it->second;
 }
@@ -30,8 +30,10 @@ void ScreenInputRouter::Route(Engine& engine, const ScreenLayout& layout, const 
   if (e.type == RawInputEvent::Type::KeyDown || e.type == RawInputEvent::Type::KeyUp) {
     Key k = KeyFromName(e.key);
     if (k == Key::None || e.repeat) return;
-    if (e.type == RawInputEvent::Type::KeyDown) input.KeyDown(k);
-    else input.KeyUp(k);
+    if (e.type == RawInputEvent::Type::KeyDown)
+      input.KeyDown(k);
+    else
+      input.KeyUp(k);
     return;
   }
   if (!std::isfinite(e.x) || !std::isfinite(e.y)) return;
@@ -56,8 +58,10 @@ void ScreenInputRouter::Route(Engine& engine, const ScreenLayout& layout, const 
       h.last = p;
       if (AdMediation* ads = engine.GetSystem<AdMediation>()) {
         if (layout.adShowing) {
-          if (layout.adCanClose && Inside(p, layout.adCloseTopLeft, layout.adCloseSize)) ads->PressClose();
-          else ads->Click();
+          if (layout.adCanClose && Inside(p, layout.adCloseTopLeft, layout.adCloseSize))
+            ads->PressClose();
+          else
+            ads->Click();
           h.toGame = false;
         } else if (layout.bannerShowing && Inside(p, layout.bannerTopLeft, layout.bannerSize)) {
           ads->ClickBanner();
@@ -90,7 +94,8 @@ void ScreenInputRouter::Route(Engine& engine, const ScreenLayout& layout, const 
       if (touch) primaryTouch = -1;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

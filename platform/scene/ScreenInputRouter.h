@@ -1,7 +1,6 @@
 #pragma once
-#include <map>
-
 #include <glm/glm.hpp>
+#include <map>
 
 #include "platform/scene/RawInputListener.h"
 

@@ -12,12 +12,13 @@ constexpr float kTau = 6.2831853f;
 class Voice {
  public:
   Voice(float seconds, int sampleRate)
-      : rate(sampleRate), samples(static_cast<size_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate)), 0.0f) {}
+      : rate(sampleRate),
+        samples(static_cast<size_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate)), 0.0f) {}
 
   /// A tone starting at `start` [s]: frequency glides exponentially from f0 to f1 over `glide` [s];
   /// `decay` is the exponential time constant [s]; `shape` 0 sine, 1 triangle, 2 soft square.
-  void Tone(float start, float length, float f0, float f1, float glide, float decay, float gain, int shape = 0,
-            float vibrato = 0.0f) {
+  void Tone(float start, float length, float f0, float f1, float glide, float decay, float gain,
+            int shape = 0, float vibrato = 0.0f) {
     size_t first = static_cast<size_t>(std::max(0.0f, start) * static_cast<float>(rate));
     size_t count = static_cast<size_t>(length * static_cast<float>(rate));
     double phase = 0.0;
@@ -29,9 +30,12 @@ class Voice {
       phase += static_cast<double>(f) / rate;
       float p = static_cast<float>(phase - std::floor(phase));
       float wave;
-      if (shape == 1) wave = 4.0f * std::fabs(p - 0.5f) - 1.0f;
-      else if (shape == 2) wave = std::tanh(3.0f * std::sin(kTau * p)) * 0.8f;
-      else wave = std::sin(kTau * p);
+      if (shape == 1)
+        wave = 4.0f * std::fabs(p - 0.5f) - 1.0f;
+      else if (shape == 2)
+        wave = std::tanh(3.0f * std::sin(kTau * p)) * 0.8f;
+      else
+        wave = std::sin(kTau * p);
       float attack = std::min(t / 0.004f, 1.0f);
       float release = std::min((static_cast<float>(count - i)) / (0.01f * static_cast<float>(rate)), 1.0f);
       samples[first + i] += wave * gain * attack * release * std::exp(-t / decay);
@@ -76,7 +80,9 @@ class Voice {
   uint32_t noise = 0x9e3779b9u;
 };
 
-float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, static_cast<float>(semitonesFromA4) / 12.0f); }
+float Note(int semitonesFromA4) {
+  return 440.0f * std::pow(2.0f, static_cast<float>(semitonesFromA4) / 12.0f);
+}
 
 }  // namespace
 
@@ -153,21 +159,30 @@ std::vector<float> SoundSynth::Make(SoundEffect effect, int rate) {
       }
       return v.Finish(0.45f);
     }
-    case SoundEffect::Count: break;
+    case SoundEffect::Count:
+      break;
   }
   return {};
 }
 
 const char* SoundSynth::Name(SoundEffect effect) {
   switch (effect) {
-    case SoundEffect::PickUp: return "pickup";
-    case SoundEffect::Delivery: return "delivery";
-    case SoundEffect::Bump: return "bump";
-    case SoundEffect::Explosion: return "explosion";
-    case SoundEffect::RoundBanner: return "round";
-    case SoundEffect::Win: return "win";
-    case SoundEffect::Lose: return "lose";
-    case SoundEffect::Count: break;
+    case SoundEffect::PickUp:
+      return "pickup";
+    case SoundEffect::Delivery:
+      return "delivery";
+    case SoundEffect::Bump:
+      return "bump";
+    case SoundEffect::Explosion:
+      return "explosion";
+    case SoundEffect::RoundBanner:
+      return "round";
+    case SoundEffect::Win:
+      return "win";
+    case SoundEffect::Lose:
+      return "lose";
+    case SoundEffect::Count:
+      break;
   }
   return "";
 }

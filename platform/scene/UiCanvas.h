@@ -6,7 +6,7 @@
 struct UiCanvas {
   static constexpr float kReferenceWidth = 1080.0f;
   static constexpr float kReferenceHeight = 1920.0f;
-  float scale = 1.0f;      ///< window pixels per reference pixel
+  float scale = 1.0f;                                 ///< window pixels per reference pixel
   glm::vec2 size{kReferenceWidth, kReferenceHeight};  ///< canvas size [reference px]
 
   static UiCanvas For(int pixelWidth, int pixelHeight);

@@ -7,6 +7,7 @@ int Button::Click() {
   GameObject* t = target.Get();
   if (!t) return 0;
   int n = SendMessage(*t, method);
-  if (n == 0) Log::Warning("button \"" + gameObject->name + "\": nothing on \"" + t->name + "\" offers " + method);
+  if (n == 0)
+    Log::Warning("button \"" + gameObject->name + "\": nothing on \"" + t->name + "\" offers " + method);
   return n;
 }

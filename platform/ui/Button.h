@@ -18,6 +18,8 @@ class Button : public Component {
   int Click();
 
   static void Describe(TypeBuilder<Button>& t) {
-    t.Field("target", &Button::target).Field("method", &Button::method).Field("interactable", &Button::interactable);
+    t.Field("target", &Button::target)
+        .Field("method", &Button::method)
+        .Field("interactable", &Button::interactable);
   }
 };

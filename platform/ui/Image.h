@@ -16,6 +16,8 @@ class Image : public Component {
   float cornerRadius = 24;  ///< [reference units]
 
   static void Describe(TypeBuilder<Image>& t) {
-    t.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("cornerRadius", &Image::cornerRadius);
+    t.Field("sprite", &Image::sprite)
+        .Field("color", &Image::color)
+        .Field("cornerRadius", &Image::cornerRadius);
   }
 };

@@ -11,7 +11,7 @@ class RectTransform : public Component {
   BY_COMPONENT("RectTransform")
 
  public:
-  Vector2 size{100, 100};     ///< [reference units]
+  Vector2 size{100, 100};      ///< [reference units]
   Vector2 anchor{0.5f, 0.5f};  ///< point of the canvas, 0..1 each way
   Vector2 pivot{0.5f, 0.5f};   ///< point of the element at its position, 0..1 each way
 
@@ -21,6 +21,8 @@ class RectTransform : public Component {
   bool Contains(Vector2 referencePoint) const;
 
   static void Describe(TypeBuilder<RectTransform>& t) {
-    t.Field("size", &RectTransform::size).Field("anchor", &RectTransform::anchor).Field("pivot", &RectTransform::pivot);
+    t.Field("size", &RectTransform::size)
+        .Field("anchor", &RectTransform::anchor)
+        .Field("pivot", &RectTransform::pivot);
   }
 };

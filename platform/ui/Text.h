@@ -11,15 +11,18 @@ class Text : public Component {
 
  public:
   std::string text;
-  int fontSize = 48;               ///< [reference units]
+  int fontSize = 48;  ///< [reference units]
   Color color = Color::White();
   Color outlineColor{0.1f, 0.1f, 0.15f, 1.0f};
-  float outline = 3;               ///< outline thickness [reference units]; 0 for none
+  float outline = 3;                 ///< outline thickness [reference units]; 0 for none
   std::string alignment = "center";  ///< "left", "center" or "right"
 
   static void Describe(TypeBuilder<Text>& t) {
-    t.Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("color", &Text::color)
-        .Field("outlineColor", &Text::outlineColor).Field("outline", &Text::outline)
+    t.Field("text", &Text::text)
+        .Field("fontSize", &Text::fontSize)
+        .Field("color", &Text::color)
+        .Field("outlineColor", &Text::outlineColor)
+        .Field("outline", &Text::outline)
         .Field("alignment", &Text::alignment);
   }
 };

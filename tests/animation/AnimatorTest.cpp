@@ -147,9 +147,9 @@ TEST_F(AnimatorTest, DisabledAnimatorHoldsStillAndResumes) {
 
 struct LoopCase {
   const char* name;
-  float step;   // [s] per Advance
+  float step;  // [s] per Advance
   int steps;
-  size_t calls; // Tick at 0.25 s of a 1 s looping clip
+  size_t calls;  // Tick at 0.25 s of a 1 s looping clip
 };
 
 TEST_F(AnimatorTest, LoopingClipFiresEventOncePerCycle) {

@@ -21,8 +21,8 @@ std::string Summary(const std::string& eventLines, int* code = nullptr) {
 }
 
 std::string Ad(const char* event, const char* type, const char* result) {
-  return std::string(R"({"event":")") + event + R"(","params":{"ad_type":")" + type + R"(","placement":"x","result":")" +
-         result + "\"}}\n";
+  return std::string(R"({"event":")") + event + R"(","params":{"ad_type":")" + type +
+         R"(","placement":"x","result":")" + result + "\"}}\n";
 }
 
 }  // namespace
@@ -51,10 +51,14 @@ TEST(AnalyticsSummary, AdsTablePerKindFromOfferToOutcome) {
 }
 
 TEST(AnalyticsSummary, NoAdsAndUnknownResults) {
-  EXPECT_NE(Summary(R"({"event":"level_start","params":{}})" "\n").find("ads: none\n"), std::string::npos);
+  EXPECT_NE(Summary(R"({"event":"level_start","params":{}})"
+                    "\n")
+                .find("ads: none\n"),
+            std::string::npos);
   // A result the game never sends gets a column of its own rather than vanishing.
   const std::string out = Summary(Ad("video_ads_watch", "banner", "skipped"));
   EXPECT_NE(out.find("canceled    other\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("  banner                0       0      0        0        0         0        1\n"), std::string::npos)
+  EXPECT_NE(out.find("  banner                0       0      0        0        0         0        1\n"),
+            std::string::npos)
       << out;
 }

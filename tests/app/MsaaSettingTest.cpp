@@ -13,8 +13,16 @@ TEST(MsaaSetting, CommandLineTakesTheFourCountsOrAuto) {
   const struct {
     const char* value;
     std::optional<int> msaa;  ///< nullopt: rejected
-  } cases[] = {{"auto", MsaaSetting::kAuto}, {"0", 0}, {"2", 2}, {"4", 4}, {"8", 8},
-               {"3", std::nullopt}, {"16", std::nullopt}, {"-1", std::nullopt}, {"", std::nullopt}, {"4x", std::nullopt}};
+  } cases[] = {{"auto", MsaaSetting::kAuto},
+               {"0", 0},
+               {"2", 2},
+               {"4", 4},
+               {"8", 8},
+               {"3", std::nullopt},
+               {"16", std::nullopt},
+               {"-1", std::nullopt},
+               {"", std::nullopt},
+               {"4x", std::nullopt}};
   for (const auto& c : cases) {
     std::vector<std::string> args = {"brickyard", "--msaa", c.value};
     std::vector<char*> argv;

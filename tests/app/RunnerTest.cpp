@@ -124,8 +124,8 @@ std::string ReadText(const std::string& path) {
 /// Runs a command line with no display in its environment, capturing both output streams.
 Captured RunWithoutDisplay(const std::string& commandLine) {
   const std::string dir = ::testing::TempDir();
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + commandLine + " >" + dir + "/out.txt 2>" +
-                          dir + "/err.txt";
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + commandLine + " >" + dir +
+                          "/out.txt 2>" + dir + "/err.txt";
   Captured c;
   c.code = WEXITSTATUS(std::system(cmd.c_str()));
   c.out = ReadText(dir + "/out.txt");
@@ -140,8 +140,9 @@ TEST(NoDisplay, AutoplayRunsHeadlessAfterOneLineAndAPlayerRunStopsWithTheHint) {
   const std::string bin = std::string(BRICKYARD_BIN) + " --data-dir " + data;
   Captured autoplay = RunWithoutDisplay(bin + " --autoplay --levels 1 --seed 1 --max-seconds 900");
   EXPECT_EQ(autoplay.code, 0) << autoplay.err;
-  EXPECT_NE(autoplay.err.find("brickyard: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless"),
-            std::string::npos)
+  EXPECT_NE(
+      autoplay.err.find("brickyard: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless"),
+      std::string::npos)
       << autoplay.err;
   ASSERT_EQ(std::count(autoplay.out.begin(), autoplay.out.end(), '\n'), 1) << autoplay.out;
   EXPECT_EQ(nlohmann::json::parse(autoplay.out)["level"], 1);
@@ -160,7 +161,8 @@ TEST(EditCommandLine, VersionAndHelpAsTheGameHasThem) {
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("brickyard-edit ", 0), 0u) << version.out;
   Captured game = RunWithoutDisplay(std::string(BRICKYARD_BIN) + " --version");
-  EXPECT_EQ(version.out.substr(version.out.find(' ')), game.out.substr(game.out.find(' '))) << "one version number";
+  EXPECT_EQ(version.out.substr(version.out.find(' ')), game.out.substr(game.out.find(' ')))
+      << "one version number";
 
   for (const char* args : {" --help", " -h", " fill --help"}) {
     Captured help = RunWithoutDisplay(std::string(BRICKYARD_EDIT_BIN) + args);

@@ -242,7 +242,8 @@ TEST(BrickPhysics, AFallingDroppedBrickIsCaughtByTheCharacterItHits) {
   EXPECT_EQ(brick->transform->GetParent(), yellow->_bricksTowerTransform.Get());
   // Resting on the stack from now on; the settling sequence started by the drop changes nothing.
   s.e.Simulate(1.0f);
-  EXPECT_TRUE(Vector3::ApproxEqual(brick->transform->GetPosition(), yellow->_bricksTowerTransform->GetPosition()));
+  EXPECT_TRUE(
+      Vector3::ApproxEqual(brick->transform->GetPosition(), yellow->_bricksTowerTransform->GetPosition()));
 }
 
 TEST(BrickPhysics, StairsReportCharactersEntering) {

@@ -17,7 +17,9 @@ struct FieldCase {
   std::vector<int> columns;
   std::vector<int> rows;
   int quota;
-  friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << "size (" << c.size.x << ", " << c.size.y << ")"; }
+  friend void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << "size (" << c.size.x << ", " << c.size.y << ")";
+  }
 };
 
 class FieldLayout : public ::testing::TestWithParam<FieldCase> {};
@@ -40,7 +42,8 @@ TEST_P(FieldLayout, GridQuotasAndBricks) {
       EXPECT_EQ(cell.pos, Vector3(static_cast<float>(x), 0, static_cast<float>(z)));
       ASSERT_TRUE(cell.brick);
       EXPECT_EQ(cell.brick->transform->GetParent(), f.transform);
-      EXPECT_TRUE(Vector3::ApproxEqual(cell.brick->transform->GetPosition(), Vector3(100.0f + x, 0, 50.0f + z)));
+      EXPECT_TRUE(
+          Vector3::ApproxEqual(cell.brick->transform->GetPosition(), Vector3(100.0f + x, 0, 50.0f + z)));
       EXPECT_TRUE(cell.brick->OnPickUp.Contains(&f, &BricksField::PickUpBrick));
       EXPECT_TRUE(cell.brick->GetMaterial() && cell.brick->GetMaterial()->color == cell.brick->Color());
     }
@@ -125,8 +128,9 @@ TEST_P(Respawn, PlacesHalfOfWhatIsOwed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Respawn,
-                         ::testing::Values(RespawnCase{0, 5, 3, 2}, RespawnCase{2, 1, 2, 1}, RespawnCase{0, 4, 2, 2},
-                                           RespawnCase{0, 1, 1, 0}, RespawnCase{3, 0, 0, 3}));
+                         ::testing::Values(RespawnCase{0, 5, 3, 2}, RespawnCase{2, 1, 2, 1},
+                                           RespawnCase{0, 4, 2, 2}, RespawnCase{0, 1, 1, 0},
+                                           RespawnCase{3, 0, 0, 3}));
 
 TEST(BricksField, RespawnedBricksTakeTheirCellWithColourAndListener) {
   BricksScene s;

@@ -2,10 +2,9 @@
 // A small arena made in code: a palette (red, blue, green, yellow; player blue; grey default), a
 // palette service, a brick field and characters with a stack anchor and a body material.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/bricks/Brick.h"
 #include "game/bricks/BricksComponents.h"
@@ -108,7 +107,8 @@ class BricksScene {
   /// First field brick of a colour, or null.
   Brick* FieldBrick(Color c) const {
     for (const ItemBrick& cell : field->itemBricks)
-      if (cell.brick && !cell.brick->gameObject->IsPendingDestroy() && cell.brick->Color() == c) return cell.brick.Get();
+      if (cell.brick && !cell.brick->gameObject->IsPendingDestroy() && cell.brick->Color() == c)
+        return cell.brick.Get();
     return nullptr;
   }
   /// Empties every cell (the bricks go at the end of the frame).

@@ -37,9 +37,16 @@ TEST(ColorsController, DealsSkippingThePlayerColourAndWrapsAround) {
     int indexAfter;
   };
   const Step steps[] = {
-      {false, kGreen, 2}, {true, kBlue, 2}, {false, kRed, 3}, {false, kYellow, 4},
+      {false, kGreen, 2},
+      {true, kBlue, 2},
+      {false, kRed, 3},
+      {false, kYellow, 4},
       // Past the end the order starts again, still skipping the player's colour.
-      {false, kGreen, 6}, {false, kRed, 7}, {true, kBlue, 7}, {false, kYellow, 8}, {false, kGreen, 10},
+      {false, kGreen, 6},
+      {false, kRed, 7},
+      {true, kBlue, 7},
+      {false, kYellow, 8},
+      {false, kGreen, 10},
   };
   for (const Step& st : steps) {
     ExpectColor(d.c().GetColor(st.isPlayer), st.color);
@@ -104,7 +111,7 @@ TEST(ColorsController, DimColourLowersTheValueWithoutClamping) {
     Color dim;
   };
   const Case cases[] = {
-      {{1, 0, 0, 0.5f}, {0.8f, 0, 0, 1}},          // alpha becomes 1
+      {{1, 0, 0, 0.5f}, {0.8f, 0, 0, 1}},              // alpha becomes 1
       {{0.5f, 0.5f, 0.5f, 1}, {0.3f, 0.3f, 0.3f, 1}},  // grey stays grey
       {{0.1f, 0.05f, 0, 1}, {-0.1f, -0.05f, 0, 1}},    // value 0.1: computed with -0.1, not 0
       {{0, 0, 0, 1}, {-0.2f, -0.2f, -0.2f, 1}},
@@ -119,7 +126,8 @@ TEST(ColorsController, DimColourLowersTheValueWithoutClamping) {
 TEST(ColorsInformation, RandomColourDrawsUniformlyFromTheSharedGenerator) {
   auto p = MakePalette();
   Random r(3), copy(3);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(p->GetRandomColor(r), p->materials[static_cast<size_t>(copy.Range(0, 4))]);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(p->GetRandomColor(r), p->materials[static_cast<size_t>(copy.Range(0, 4))]);
   ColorsInformation empty;
   EXPECT_EQ(empty.GetRandomColor(r), nullptr);
 }

@@ -3,10 +3,9 @@
 // a brick field (no cells) whose brick template the site builds with, an effects manager and a
 // ground to land on.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/GameLayers.h"
 #include "game/bricks/Brick.h"
@@ -39,19 +38,20 @@ inline void RegisterParts() {
 
 /// The field brick: a resting body (kinematic, trigger) with a renderer and a Brick part.
 inline std::shared_ptr<Template> BrickTemplate() {
-  return Template::FromJson(
-      {{"name", "Brick"},
-       {"layer", "Brick"},
-       {"scale", {0.5, 0.35, 1.0}},
-       {"components",
-        {{{"type", "MeshRenderer"}, {"mesh", "brick"}},
-         {{"type", "RigidBody"}, {"isKinematic", true}},
-         {{"type", "BoxCollider"}, {"isTrigger", true}},
-         {{"type", "Brick"}}}}},
-      "templates/test_brick.tpl.json");
+  return Template::FromJson({{"name", "Brick"},
+                             {"layer", "Brick"},
+                             {"scale", {0.5, 0.35, 1.0}},
+                             {"components",
+                              {{{"type", "MeshRenderer"}, {"mesh", "brick"}},
+                               {{"type", "RigidBody"}, {"isKinematic", true}},
+                               {{"type", "BoxCollider"}, {"isTrigger", true}},
+                               {{"type", "Brick"}}}}},
+                            "templates/test_brick.tpl.json");
 }
 
-inline std::shared_ptr<Template> FxTemplate(const std::string& name) { return Template::FromJson({{"name", name}}); }
+inline std::shared_ptr<Template> FxTemplate(const std::string& name) {
+  return Template::FromJson({{"name", name}});
+}
 
 struct SiteOptions {
   int slots = 3;
@@ -159,7 +159,9 @@ class SiteScene {
   void RunUntil(double seconds) {
     while (Since() + 1e-6 < seconds) e.Step();
   }
-  Vector3 SlotWorld(int i) const { return build->transform->TransformPoint(build->buildBlocks[static_cast<size_t>(i)].pos); }
+  Vector3 SlotWorld(int i) const {
+    return build->transform->TransformPoint(build->buildBlocks[static_cast<size_t>(i)].pos);
+  }
   Quaternion SlotBrickRotation(int i) const {
     const Vector3 r = build->buildBlocks[static_cast<size_t>(i)].rot;
     return build->transform->GetRotation() * Quaternion::Euler(r.x, r.y - 90.0f, r.z);

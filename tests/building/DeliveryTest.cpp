@@ -19,7 +19,9 @@ struct Flight {
   bool kinematicAtArrival = false;
 };
 
-bool Near(Vector3 a, Vector3 b, float eps = 1e-3f) { return Vector3::ApproxEqual(a, b, eps); }
+bool Near(Vector3 a, Vector3 b, float eps = 1e-3f) {
+  return Vector3::ApproxEqual(a, b, eps);
+}
 
 }  // namespace
 
@@ -101,7 +103,8 @@ TEST(Delivery, DropPointThrowsEachBrickThenFliesThemFromWhereTheyFell) {
   while (s.Since() < 1.3) {
     s.e.Step();
     for (size_t i = 0; i < 2; ++i)
-      if (arrive[i] < 0 && Near(bricks[i]->transform->GetPosition(), s.SlotWorld(static_cast<int>(i)), 1e-4f)) {
+      if (arrive[i] < 0 &&
+          Near(bricks[i]->transform->GetPosition(), s.SlotWorld(static_cast<int>(i)), 1e-4f)) {
         arrive[i] = s.Since();
         EXPECT_TRUE(SiteScene::Kinematic(bricks[i])) << "kinematic on arrival";
       }
@@ -115,7 +118,8 @@ TEST(Delivery, DropPointThrowsEachBrickThenFliesThemFromWhereTheyFell) {
   s.e.Simulate(0.5f);
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_TRUE(SiteScene::Kinematic(bricks[i]));
-    EXPECT_TRUE(Near(bricks[i]->transform->GetPosition(), s.SlotWorld(static_cast<int>(i)), 1e-3f)) << "stays put";
+    EXPECT_TRUE(Near(bricks[i]->transform->GetPosition(), s.SlotWorld(static_cast<int>(i)), 1e-3f))
+        << "stays put";
   }
 }
 
@@ -155,7 +159,8 @@ TEST(Delivery, FiveBricksOnTwoFreeSlotsCreditFivePlaceTwoAndLeaveThreeOnTheBack)
   s.RunUntil(1.0);
   EXPECT_EQ(s.character->countBricks, 5);
   EXPECT_EQ(s.build->indexBrick, s.build->SlotCount());
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(Near(bricks[static_cast<size_t>(i)]->transform->GetPosition(), s.SlotWorld(i)));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(Near(bricks[static_cast<size_t>(i)]->transform->GetPosition(), s.SlotWorld(i)));
   for (size_t i = 2; i < 5; ++i) {
     EXPECT_EQ(bricks[i]->transform->GetParent(), s.character->_bricksTowerTransform.Get());
     EXPECT_TRUE(Near(bricks[i]->transform->GetPosition(), atEntry[i]));
@@ -181,7 +186,8 @@ TEST(Delivery, OverlappingDeliveriesNeverShareASlot) {
   s.RunUntil(1.0);
   std::vector<Brick*> all = first;
   all.insert(all.end(), second.begin(), second.end());
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(all[static_cast<size_t>(i)]->transform->GetPosition(), s.SlotWorld(i))) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(Near(all[static_cast<size_t>(i)]->transform->GetPosition(), s.SlotWorld(i))) << i;
   EXPECT_EQ(s.character->countBricks, 4);
 }
 
@@ -277,7 +283,8 @@ TEST(AutoBuild, PlacesUpToTheCountOnFreeSlotsWithoutCredit) {
     if (c.placed > 0) {
       GameObject* first = s.build->blocks[0].Get();
       EXPECT_EQ(first->transform->GetParent(), s.build->transform);
-      EXPECT_TRUE(Near(first->transform->GetPosition(), s.sitePosition + Vector3(0, -5, 0))) << "rises from below";
+      EXPECT_TRUE(Near(first->transform->GetPosition(), s.sitePosition + Vector3(0, -5, 0)))
+          << "rises from below";
       EXPECT_EQ(first->GetComponent<Brick>()->Color(), kRed);
       EXPECT_EQ(first->GetComponent<Brick>()->GetMaterial(), s.red);
     }
@@ -344,10 +351,12 @@ TEST(Destructible, ShownBlocksBlowOutwardsAndSettleAgain) {
     EXPECT_FALSE(slot->GetComponent<BoxCollider>()->isTrigger);
   }
   std::vector<float> before;
-  for (GameObject* slot : s.slotObjects) before.push_back((slot->transform->GetPosition() - s.sitePosition).Magnitude());
+  for (GameObject* slot : s.slotObjects)
+    before.push_back((slot->transform->GetPosition() - s.sitePosition).Magnitude());
   s.e.Simulate(0.3f);
   for (size_t i = 0; i < 3; ++i)
-    EXPECT_GT((s.slotObjects[i]->transform->GetPosition() - s.sitePosition).Magnitude(), before[i] + 0.5f) << i;
+    EXPECT_GT((s.slotObjects[i]->transform->GetPosition() - s.sitePosition).Magnitude(), before[i] + 0.5f)
+        << i;
   s.e.Simulate(10.0f);
   for (GameObject* slot : s.slotObjects) {
     Vector3 p = slot->transform->GetPosition();

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/building/Build.h"
 #include "game/building/BuildingComponents.h"
@@ -31,12 +30,14 @@ class Scratch : public TempFolder {
   /// An assets folder of its own, with the game's layer names (the tool reads them from there).
   Scratch() : TempFolder("edit") {
     std::filesystem::create_directories(PathOf("config"));
-    std::filesystem::copy_file(std::string(BRICKYARD_ASSETS_DIR) + "/config/layers.json", PathOf("config/layers.json"));
+    std::filesystem::copy_file(std::string(BRICKYARD_ASSETS_DIR) + "/config/layers.json",
+                               PathOf("config/layers.json"));
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(PathOf(name)); }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
-    for (auto& e : std::filesystem::recursive_directory_iterator(path)) out.push_back(e.path().filename().string());
+    for (auto& e : std::filesystem::recursive_directory_iterator(path))
+      out.push_back(e.path().filename().string());
     return out;
   }
 };
@@ -69,7 +70,10 @@ Json SmallTemplate() {
   return Json{{"name", "Site"},
               {"components", {{{"type", "Build"}, {"isVisibleMeshesMod", true}}}},
               {"children",
-               {block("high", 0, 2), block("low_a", 0, 0), block("mid", 1, 1), block("low_b", 1, 0),
+               {block("high", 0, 2),
+                block("low_a", 0, 0),
+                block("mid", 1, 1),
+                block("low_b", 1, 0),
                 {{"name", "Fx"}, {"active", false}, {"position", {0, 3, 0}}}}}};
 }
 
@@ -164,23 +168,23 @@ TEST(EditTool, LinksPlantedAtTheOldTempNamesAreNotFollowed) {
 
 TEST(EditTool, SliceSavesTheLayoutAndClearTakesItOutAgain) {
   Scratch s;
-  s.Write("templates/plank.tpl.json", R"({"name": "Plank", "components": [{"type": "MeshRenderer", "mesh": "cube"}]})");
-  const Json scene = {
-      {"name", "Arena"},
-      {"objects",
-       {{{"name", "Ground"}, {"id", "ground"}},
-        {{"name", "Slicer"},
-         {"id", "slicer"},
-         {"position", {1, 0, 2}},
-         {"components",
-          {{{"type", "SlicerPlanted"},
-            {"prefabSlice", "templates/plank.tpl.json"},
-            {"isX", true},
-            {"countSliceX", 3},
-            {"offsetX", 2.0},
-            {"isZ", true},
-            {"countSliceZ", 2},
-            {"offsetZ", 1.5}}}}}}}};
+  s.Write("templates/plank.tpl.json",
+          R"({"name": "Plank", "components": [{"type": "MeshRenderer", "mesh": "cube"}]})");
+  const Json scene = {{"name", "Arena"},
+                      {"objects",
+                       {{{"name", "Ground"}, {"id", "ground"}},
+                        {{"name", "Slicer"},
+                         {"id", "slicer"},
+                         {"position", {1, 0, 2}},
+                         {"components",
+                          {{{"type", "SlicerPlanted"},
+                            {"prefabSlice", "templates/plank.tpl.json"},
+                            {"isX", true},
+                            {"countSliceX", 3},
+                            {"offsetX", 2.0},
+                            {"isZ", true},
+                            {"countSliceZ", 2},
+                            {"offsetZ", 1.5}}}}}}}};
   s.Write("arena.scene.json", scene.dump(2));
 
   RunResult sliced = Edit("slice " + s.PathOf("arena.scene.json") + " Slicer", s.path);

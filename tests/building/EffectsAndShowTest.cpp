@@ -10,7 +10,8 @@
 namespace {
 
 std::shared_ptr<Template> FxTemplate(const std::string& name) {
-  return Template::FromJson({{"name", name}, {"components", {{{"type", "MeshRenderer"}, {"mesh", "sphere"}}}}});
+  return Template::FromJson(
+      {{"name", name}, {"components", {{{"type", "MeshRenderer"}, {"mesh", "sphere"}}}}});
 }
 
 struct EffectsScene {
@@ -37,7 +38,11 @@ TEST(Effects, EachSpawnSitsAtItsHeightAndTurnAndIsGoneAfterFiveSeconds) {
   };
   const Case cases[] = {
       {"FxHit", &EffectsManager::SpawnHit, {1, 0, -2}, {1, 0.5f, -2}, {0, 0, 1}},
-      {"FxExplosion", &EffectsManager::SpawnExplosion, {4, 2, 4}, {4, 3, 4}, {0, 1, 0}},  // turned -90 about x
+      {"FxExplosion",
+       &EffectsManager::SpawnExplosion,
+       {4, 2, 4},
+       {4, 3, 4},
+       {0, 1, 0}},  // turned -90 about x
       {"FxWin", &EffectsManager::SpawnWin, {2, 0, 5}, {2, 3, 5}, {0, 0, 1}},
   };
   for (const Case& c : cases) {

@@ -67,5 +67,6 @@ TEST(Fill, HiddenObjectsAndTheirChildrenAreNoSlotsAndGrandchildrenAre) {
   s.build->buildBlocks.push_back({});  // an old list is replaced, not extended
   s.build->Fill();
   EXPECT_EQ(SlotNames(*s.build), (std::vector<std::string>{"inner", "group"}));
-  EXPECT_TRUE(Vector3::ApproxEqual(s.build->buildBlocks[0].pos, {0, -1, 0})) << "pos is local to the block's parent";
+  EXPECT_TRUE(Vector3::ApproxEqual(s.build->buildBlocks[0].pos, {0, -1, 0}))
+      << "pos is local to the block's parent";
 }

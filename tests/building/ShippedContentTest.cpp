@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/GameLayers.h"
 #include "game/bricks/Brick.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/building/AnimationObject.h"
@@ -20,7 +21,6 @@
 #include "platform/animation/AnimationComponents.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
-#include "game/GameLayers.h"
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Transform.h"
@@ -184,7 +184,8 @@ TEST(ShippedEffects, TheManagerObjectSpawnsEachEffectFromItsTemplate) {
     for (ParticleBurst* b : bursts) {
       EXPECT_GT(b->count, 0);
       EXPECT_GT(b->lifetime, 0.0f);
-      EXPECT_TRUE(b->kind == "sparks" || b->kind == "debris" || b->kind == "confetti" || b->kind == "puff") << b->kind;
+      EXPECT_TRUE(b->kind == "sparks" || b->kind == "debris" || b->kind == "confetti" || b->kind == "puff")
+          << b->kind;
     }
   }
   e.Simulate(5.1f);
@@ -195,9 +196,14 @@ TEST(ShippedLayers, TheLayerFileNamesTheLayersTheGameSetsByNumber) {
   Engine e;
   e.assets.root = BRICKYARD_ASSETS_DIR;
   ASSERT_TRUE(GameLayers::Apply(e));
-  const std::pair<const char*, int> named[] = {{"Default", 0}, {"Ground", GameLayers::Ground},
-      {"Character", GameLayers::Character}, {"Brick", GameLayers::Brick}, {"BrickBuild", GameLayers::BrickBuild},
-      {"Obstacle", GameLayers::Obstacle}, {"Building", GameLayers::Building}, {"Trigger", GameLayers::Trigger}};
+  const std::pair<const char*, int> named[] = {{"Default", 0},
+                                               {"Ground", GameLayers::Ground},
+                                               {"Character", GameLayers::Character},
+                                               {"Brick", GameLayers::Brick},
+                                               {"BrickBuild", GameLayers::BrickBuild},
+                                               {"Obstacle", GameLayers::Obstacle},
+                                               {"Building", GameLayers::Building},
+                                               {"Trigger", GameLayers::Trigger}};
   for (auto [name, layer] : named) EXPECT_EQ(e.layers.NameToLayer(name), layer) << name;
   EXPECT_EQ(e.layers.navigationWalkable, 1u << GameLayers::Ground);
   EXPECT_EQ(e.layers.navigationIgnored,

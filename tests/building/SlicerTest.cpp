@@ -28,8 +28,7 @@ struct SlicerScene {
 
 void ExpectPositions(const std::vector<Vector3>& got, const std::vector<Vector3>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i)
-    EXPECT_TRUE(Vector3::ApproxEqual(got[i], want[i])) << "slice " << i;
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Vector3::ApproxEqual(got[i], want[i])) << "slice " << i;
 }
 
 }  // namespace
@@ -57,7 +56,8 @@ TEST(Slicer, ZRowStartsThreeAlongXAndThreeBack) {
   });
   s.e.Step();
   ExpectPositions(s.Positions(), {{3, 0, -3}, {3, 0, -1.5f}});
-  for (auto& slice : s.slicer->slices) EXPECT_TRUE(Vector3::ApproxEqual(slice->transform->Up(), {0, 0, 1}, 1e-4f));
+  for (auto& slice : s.slicer->slices)
+    EXPECT_TRUE(Vector3::ApproxEqual(slice->transform->Up(), {0, 0, 1}, 1e-4f));
 }
 
 TEST(Slicer, RowsComeInXYZOrderFromTheSlicerPosition) {

@@ -51,8 +51,10 @@ struct Match {
         rock->AddComponent<ObstaclePosition>();
       }
       const float half = 18.0f;
-      const Vector3 walls[][2] = {{{0, 1, half}, {36, 2, 1}}, {{0, 1, -half}, {36, 2, 1}},
-                                  {{half, 1, 0}, {1, 2, 36}}, {{-half, 1, 0}, {1, 2, 36}}};
+      const Vector3 walls[][2] = {{{0, 1, half}, {36, 2, 1}},
+                                  {{0, 1, -half}, {36, 2, 1}},
+                                  {{half, 1, 0}, {1, 2, 36}},
+                                  {{-half, 1, 0}, {1, 2, 36}}};
       for (auto& w : walls) {
         GameObject* wall = en.CreateObject("Wall");
         wall->transform->SetPosition(w[0]);
@@ -77,9 +79,10 @@ struct Match {
   void Trace(int second) const {
     PlayerInventory* inv = player->GetComponent<PlayerInventory>();
     const Vector3 p = player->transform->GetPosition();
-    std::printf("%3d s: at (%5.1f %5.1f) goal %d (%5.1f %5.1f) load %2zu delivered %2d fail %d | target %d |", second,
-                p.x, p.z, static_cast<int>(pilot->CurrentGoal()), pilot->GoalPosition().x, pilot->GoalPosition().z,
-                inv->_bricks.size(), inv->numBuildBlock, player->isFail, arena.board->countBlocksInRound);
+    std::printf("%3d s: at (%5.1f %5.1f) goal %d (%5.1f %5.1f) load %2zu delivered %2d fail %d | target %d |",
+                second, p.x, p.z, static_cast<int>(pilot->CurrentGoal()), pilot->GoalPosition().x,
+                pilot->GoalPosition().z, inv->_bricks.size(), inv->numBuildBlock, player->isFail,
+                arena.board->countBlocksInRound);
     for (EnemyController* e : arena.e.FindObjectsOfType<EnemyController>()) {
       PlayerInventory* ei = e->GetComponent<PlayerInventory>();
       std::printf(" %zu/%d%s", ei->_bricks.size(), ei->numBuildBlock, e->isWait ? "w" : "");
@@ -142,10 +145,11 @@ TEST(Autopilot, DISABLED_WinRateOnTheArenaOverTwentySeeds) {
     const std::string r = LevelController::Instance->Result();
     (r == "win" ? wins : r == "lose" ? losses : unfinished) += 1;
     std::printf("seed %2llu: %-10s after %5.1f s, delivered %d\n", static_cast<unsigned long long>(seed),
-                r.empty() ? "unfinished" : r.c_str(), e.time.time, player->GetComponent<PlayerInventory>()->countBricks);
+                r.empty() ? "unfinished" : r.c_str(), e.time.time,
+                player->GetComponent<PlayerInventory>()->countBricks);
   }
-  std::printf("autopilot: %d wins, %d losses, %d unfinished of 20 (win rate %.0f %%)\n", wins, losses, unfinished,
-              100.0 * wins / 20.0);
+  std::printf("autopilot: %d wins, %d losses, %d unfinished of 20 (win rate %.0f %%)\n", wins, losses,
+              unfinished, 100.0 * wins / 20.0);
   EXPECT_GT(wins, 0);
   EXPECT_GT(losses, 0);
 }

@@ -98,7 +98,8 @@ TEST(Bump, CharacterInItsGetUpWindowKeepsStandingButLosesItsBrick) {
   EXPECT_FALSE(e->isFail);
   EXPECT_TRUE(s.b->_bricks.empty());
   EXPECT_EQ(s.arena.CountNamed("FxHit"), 1);
-  EXPECT_EQ(std::count(e->_animator->TriggerHistory().begin(), e->_animator->TriggerHistory().end(), "Fail"), 1);
+  EXPECT_EQ(std::count(e->_animator->TriggerHistory().begin(), e->_animator->TriggerHistory().end(), "Fail"),
+            1);
 }
 
 TEST(Follower, CatchesUpAtThreeUnitsASecondAtAnyFrameRateAndThenHoldsTheOffset) {

@@ -100,9 +100,12 @@ class Arena {
       en.CreateObject("Analytics")->AddComponent<AnalyticsManager>();
       ui = en.CreateObject("UI")->AddComponent<UIManager>();
       effects = en.CreateObject("Effects")->AddComponent<EffectsManager>();
-      effects->prefabFxHit = Tpl({{"name", "FxHit"}, {"components", nlohmann::json::array()}}, "templates/test_fxhit.tpl.json");
-      effects->prefabFxWin = Tpl({{"name", "FxWin"}, {"components", nlohmann::json::array()}}, "templates/test_fxwin.tpl.json");
-      effects->prefabFxExplosion = Tpl({{"name", "FxExplosion"}, {"components", nlohmann::json::array()}}, "templates/test_fxex.tpl.json");
+      effects->prefabFxHit =
+          Tpl({{"name", "FxHit"}, {"components", nlohmann::json::array()}}, "templates/test_fxhit.tpl.json");
+      effects->prefabFxWin =
+          Tpl({{"name", "FxWin"}, {"components", nlohmann::json::array()}}, "templates/test_fxwin.tpl.json");
+      effects->prefabFxExplosion = Tpl({{"name", "FxExplosion"}, {"components", nlohmann::json::array()}},
+                                       "templates/test_fxex.tpl.json");
       board = en.CreateObject("Scoreboard")->AddComponent<Scoreboard>();
       en.CreateObject("Colors")->AddComponent<ColorsController>()->_colorsInformation = palette;
       GameObject* f = en.CreateObject("Field");
@@ -115,7 +118,8 @@ class Arena {
       for (auto& p : brickParts) parts.push_back(p);
       parts.push_back({{"type", "Brick"}});
       field->_brickPrefab = brickTemplate ? brickTemplate
-                                          : Tpl({{"name", "Brick"}, {"components", parts}}, "templates/test_char_brick.tpl.json");
+                                          : Tpl({{"name", "Brick"}, {"components", parts}},
+                                                "templates/test_char_brick.tpl.json");
       GameObject* floor = en.CreateObject("Floor");
       floor->layer = GameLayers::Ground;
       floor->transform->SetPosition({0, -0.5f, 0});
@@ -207,12 +211,13 @@ class Arena {
   static std::shared_ptr<Template> MakeSiteTemplate(int slots) {
     nlohmann::json blocks = nlohmann::json::array();
     for (int i = 0; i < slots; ++i) blocks.push_back({{"pos", {0, 0.2 + 0.4 * i, 0}}, {"rot", {0, 0, 0}}});
-    return Tpl({{"name", "Site"},
-                {"layer", "Trigger"},
-                {"components",
-                 {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {3, 3, 3}}, {"center", {0, 1.5, 0}}},
-                  {{"type", "Build"}, {"buildBlocks", blocks}}}}},
-               "templates/test_site.tpl.json");
+    return Tpl(
+        {{"name", "Site"},
+         {"layer", "Trigger"},
+         {"components",
+          {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {3, 3, 3}}, {"center", {0, 1.5, 0}}},
+           {{"type", "Build"}, {"buildBlocks", blocks}}}}},
+        "templates/test_site.tpl.json");
   }
 
   int CountNamed(const std::string& name) const {

@@ -60,10 +60,8 @@ TEST(EnemyDecision, CoinTossSendsHomeOnlyWithTwoBricksAndADrawAboveOneHalf) {
     bool home;
   };
   const Case cases[] = {
-      {"1 brick, any draw", 1, 0.99f, false},
-      {"2 bricks, draw above 0.5", 2, 0.51f, true},
-      {"3 bricks, draw exactly 0.5", 3, 0.5f, false},
-      {"3 bricks, draw 1", 3, 1.0f, true},
+      {"1 brick, any draw", 1, 0.99f, false},         {"2 bricks, draw above 0.5", 2, 0.51f, true},
+      {"3 bricks, draw exactly 0.5", 3, 0.5f, false}, {"3 bricks, draw 1", 3, 1.0f, true},
       {"0 bricks, draw 1", 0, 1.0f, false},
   };
   for (const Case& c : cases) {

@@ -41,10 +41,11 @@ struct Both {
 TEST(FallGuard, SecondFailIsIgnoredAndTheGuardHoldsForOneSecondAfterGettingUp) {
   struct Case {
     const char* name;
-    float after;   // seconds after EnableMove started; negative: a second Fail while still down
+    float after;  // seconds after EnableMove started; negative: a second Fail while still down
     bool falls;
   };
-  const Case cases[] = {{"twice in a row", -1.0f, false}, {"0.5 s after", 0.5f, false}, {"1.1 s after", 1.1f, true}};
+  const Case cases[] = {
+      {"twice in a row", -1.0f, false}, {"0.5 s after", 0.5f, false}, {"1.1 s after", 1.1f, true}};
   for (const Case& c : cases) {
     Both s;
     for (Character& ch : s.Characters()) {
@@ -172,7 +173,8 @@ TEST(PlayerStates, WinStartsTheWinEffectAndLoseGivesUpTheBricks) {
   EXPECT_EQ(s.arena.CountNamed("FxWin"), 1);
   GameObject* fx = s.arena.FindNamed("FxWin");
   ASSERT_NE(fx, nullptr);
-  EXPECT_TRUE(Vector3::ApproxEqual(fx->transform->GetPosition(), p->transform->GetPosition() + Vector3{0, 3, 0}));
+  EXPECT_TRUE(
+      Vector3::ApproxEqual(fx->transform->GetPosition(), p->transform->GetPosition() + Vector3{0, 3, 0}));
 
   Both t;
   PlayerInventory* inv = t.player->GetComponent<PlayerInventory>();

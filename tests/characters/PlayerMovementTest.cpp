@@ -131,7 +131,8 @@ TEST(PlayerMovement, WalkingOffALedgeFallsFasterEachStepAndResetsOnLanding) {
   EXPECT_GE(landed - firstAir, 2u) << "a fall over several steps";
   for (size_t i = firstAir; i <= landed; ++i) EXPECT_NEAR(velocity[i] - velocity[i - 1], -g, 1e-4f) << i;
   // Each airborne step moves down by the velocity itself.
-  for (size_t i = firstAir + 1; i < landed; ++i) EXPECT_NEAR(height[i] - height[i - 1], velocity[i], 1e-3f) << i;
+  for (size_t i = firstAir + 1; i < landed; ++i)
+    EXPECT_NEAR(height[i] - height[i - 1], velocity[i], 1e-3f) << i;
   EXPECT_NEAR(height[landed], 0.0f, 1e-3f);
   // The step after landing finds the ground: -2, then this step's gravity.
   EXPECT_NEAR(velocity[landed + 1], -2.0f - g, 1e-4f);

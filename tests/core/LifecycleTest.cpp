@@ -68,8 +68,8 @@ TEST_F(LifecycleTest, EveryCreationHookOfASceneRunsBeforeAnyStart) {
   });
   engine.time.fixedDeltaTime = 1.0f / 60.0f;
   engine.Step();
-  std::vector<std::string> expectedStart = {"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "c.Awake",
-                                            "c.OnEnable", "a.Start", "b.Start", "c.Start"};
+  std::vector<std::string> expectedStart = {"a.Awake",    "a.OnEnable", "b.Awake", "b.OnEnable", "c.Awake",
+                                            "c.OnEnable", "a.Start",    "b.Start", "c.Start"};
   ASSERT_GE(log.size(), expectedStart.size());
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 9), expectedStart);
   // Within the frame: physics step, then Update, then LateUpdate.

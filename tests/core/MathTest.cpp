@@ -79,7 +79,7 @@ TEST(EventSlots, AddAndRemoveWhileRaising) {
   int lateCalls = 0;
   slot.Add(&a, &Listener::On);
   slot.Add([&](int) {
-    slot.Remove(&b, &Listener::On);         // removed later in the same raise: not called
+    slot.Remove(&b, &Listener::On);       // removed later in the same raise: not called
     slot.Add([&](int) { ++lateCalls; });  // added during the raise: called from the next one
   });
   slot.Add(&b, &Listener::On);

@@ -30,9 +30,15 @@ class Sample : public Component {
   std::vector<Ref<GameObject>> others;
 
   static void Describe(TypeBuilder<Sample>& t) {
-    t.Field("count", &Sample::count).Field("speed", &Sample::speed).Field("flag", &Sample::flag)
-        .Field("label", &Sample::label).Field("tint", &Sample::tint).Field("target", &Sample::target)
-        .Field("body", &Sample::body).Field("slots", &Sample::slots).Field("others", &Sample::others);
+    t.Field("count", &Sample::count)
+        .Field("speed", &Sample::speed)
+        .Field("flag", &Sample::flag)
+        .Field("label", &Sample::label)
+        .Field("tint", &Sample::tint)
+        .Field("target", &Sample::target)
+        .Field("body", &Sample::body)
+        .Field("slots", &Sample::slots)
+        .Field("others", &Sample::others);
   }
 };
 

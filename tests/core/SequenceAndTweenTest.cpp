@@ -179,8 +179,10 @@ TEST(Tweens, DelayedCallsRespectOwnerAndUnscaledTime) {
   Engine e;
   GameObject* owner = e.CreateObject("o");
   int calls = 0;
-  e.tweens.DelayedCall(0.25f, [&] { ++calls; }, true);
-  e.tweens.DelayedCall(0.25f, [&] { calls += 100; }, false, owner);
+  e.tweens.DelayedCall(
+      0.25f, [&] { ++calls; }, true);
+  e.tweens.DelayedCall(
+      0.25f, [&] { calls += 100; }, false, owner);
   e.DestroyImmediate(owner);
   e.time.timeScale = 0.0f;
   e.Simulate(0.3f);

@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -76,14 +75,16 @@ int StoredInt(const Json& saveData, const std::string& key) {
 
 TEST(HeadlessLevels, ThreeSeededLevelsPrintValidLinesAndKeepTheStoreConsistent) {
   std::string dir = FreshDir("levels3");
-  RunResult run = RunBrickyard("--headless --autoplay --levels 3 --seed 1 --max-seconds 900 --data-dir " + dir);
+  RunResult run =
+      RunBrickyard("--headless --autoplay --levels 3 --seed 1 --max-seconds 900 --data-dir " + dir);
   ASSERT_EQ(run.exitCode, 0);
   ASSERT_EQ(run.lines.size(), 3u);
   int wins = 0;
   int expectedLevel = 1;
   for (const std::string& l : run.lines) {
     Json j = Json::parse(l);
-    for (const char* k : {"level", "template", "result", "winner", "rounds", "seconds", "delivered", "dropouts"})
+    for (const char* k :
+         {"level", "template", "result", "winner", "rounds", "seconds", "delivered", "dropouts"})
       EXPECT_TRUE(j.contains(k)) << k << " missing in " << l;
     EXPECT_EQ(j["level"], expectedLevel) << "the banner number grows with every won level";
     ASSERT_TRUE(j["result"] == "win" || j["result"] == "lose");
@@ -103,13 +104,15 @@ TEST(HeadlessLevels, ThreeSeededLevelsPrintValidLinesAndKeepTheStoreConsistent) 
 
   // The same seed replays the same levels.
   std::string again = FreshDir("levels3-again");
-  RunResult second = RunBrickyard("--headless --autoplay --levels 3 --seed 1 --max-seconds 900 --data-dir " + again);
+  RunResult second =
+      RunBrickyard("--headless --autoplay --levels 3 --seed 1 --max-seconds 900 --data-dir " + again);
   EXPECT_EQ(second.lines, run.lines);
 }
 
 TEST(HeadlessLevels, AnalyticsFilesFollowTheLevels) {
   std::string dir = FreshDir("analytics2");
-  RunResult run = RunBrickyard("--headless --autoplay --levels 2 --seed 3 --max-seconds 900 --data-dir " + dir);
+  RunResult run =
+      RunBrickyard("--headless --autoplay --levels 2 --seed 3 --max-seconds 900 --data-dir " + dir);
   ASSERT_EQ(run.exitCode, 0);
   ASSERT_EQ(run.lines.size(), 2u);
   std::vector<Json> events = ReadJsonLines(dir + "/analytics/events.jsonl");
@@ -140,16 +143,15 @@ TEST(HeadlessLevels, AnalyticsFilesFollowTheLevels) {
 
 TEST(HeadlessLevels, SecondGameOnTheSameDataDirIsRefused) {
   std::string dir = FreshDir("locked");
-  std::string cmd = std::string(BRICKYARD_BIN) + " --headless --autoplay --levels 50 --seed 2 --data-dir " + dir +
-                    " >/dev/null 2>&1 & echo $!";
+  std::string cmd = std::string(BRICKYARD_BIN) + " --headless --autoplay --levels 50 --seed 2 --data-dir " +
+                    dir + " >/dev/null 2>&1 & echo $!";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char pid[32] = {0};
   ASSERT_NE(fgets(pid, sizeof pid, p), nullptr);
   pclose(p);
   // Wait for the first game to take the lock.
-  for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/prefs.json"); ++i)
-    std::system("sleep 0.05");
+  for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/prefs.json"); ++i) std::system("sleep 0.05");
   RunResult second = RunBrickyard("--headless --autoplay --levels 1 --data-dir " + dir);
   std::system((std::string("kill ") + pid).c_str());
   EXPECT_NE(second.exitCode, 0);

@@ -43,7 +43,10 @@ TEST(TapInteraction, PhasesFromMouseAndTouch) {
     InputAction* tap = asset->FindActionMap("Touch")->FindAction("TouchInput");
     ASSERT_NE(tap, nullptr);
     Phases p;
-    tap->started.Add([&](const InputActionCallbackContext& ctx) { ++p.started; p.lastPath = ctx.controlPath; });
+    tap->started.Add([&](const InputActionCallbackContext& ctx) {
+      ++p.started;
+      p.lastPath = ctx.controlPath;
+    });
     tap->performed.Add([&](const InputActionCallbackContext&) { ++p.performed; });
     tap->canceled.Add([&](const InputActionCallbackContext&) { ++p.canceled; });
     asset->Enable();
@@ -70,7 +73,8 @@ TEST(TapInteraction, DisabledActionsHearNothingAndBadAssetsAreRejected) {
   e.Step();
   EXPECT_EQ(started, 0);
   EXPECT_THROW(InputActionAsset::FromJson("{\"maps\": 3}"), std::runtime_error);
-  EXPECT_THROW(InputActionAsset::FromJson(R"({"maps": [{"name": "M", "actions": [], "bindings": [{"action": "Nope"}]}]})"),
+  EXPECT_THROW(InputActionAsset::FromJson(
+                   R"({"maps": [{"name": "M", "actions": [], "bindings": [{"action": "Nope"}]}]})"),
                std::runtime_error);
   EXPECT_THROW(InputActionAsset::FromJson("not json"), std::runtime_error);
 }

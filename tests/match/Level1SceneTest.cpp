@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/GameLayers.h"
 #include "game/GameComponents.h"
+#include "game/GameLayers.h"
 #include "game/bricks/BricksComponents.h"
 #include "game/bricks/BricksField.h"
 #include "game/bricks/PlayerInventory.h"
@@ -99,7 +99,8 @@ TEST_F(Level1SceneTest, LoadsPlacesTheSitesAndPlayStartsWithATap) {
     Build* site = lc->builds[i].Get();
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(site->_color, lc->platforms[i].materialPlayer->color);
-    EXPECT_TRUE(Vector3::ApproxEqual(site->transform->GetPosition(), lc->platforms[i].spawnPoint->transform->GetPosition()));
+    EXPECT_TRUE(Vector3::ApproxEqual(site->transform->GetPosition(),
+                                     lc->platforms[i].spawnPoint->transform->GetPosition()));
     EXPECT_GT(site->SlotCount(), 60);
   }
   EXPECT_EQ(lc->indexBuild, 1);
@@ -116,7 +117,8 @@ TEST_F(Level1SceneTest, LoadsPlacesTheSitesAndPlayStartsWithATap) {
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->GetComponent<PlayerInventory>()->playerId, 0);
   EXPECT_EQ(player->GetComponent<PlayerInventory>()->Color(), lc->platforms[0].materialPlayer->color);
-  for (const auto& p : lc->players) EXPECT_FALSE(LevelController::Instance->GetPosBuild(p->Color()) == Vector3::Zero());
+  for (const auto& p : lc->players)
+    EXPECT_FALSE(LevelController::Instance->GetPosBuild(p->Color()) == Vector3::Zero());
 
   // The field is big enough for a match of a few minutes: every colour lies there in numbers close
   // to a first round's target (refills after each delivery make up the rest).
@@ -124,7 +126,8 @@ TEST_F(Level1SceneTest, LoadsPlacesTheSitesAndPlayStartsWithATap) {
   EXPECT_GE(field->itemBricks.size(), 144u);
   for (const ColorBrick& quota : field->colorBricks) {
     int onField = 0;
-    for (const ItemBrick& cell : field->itemBricks) onField += cell.brick && cell.brick->Color() == quota.material->color;
+    for (const ItemBrick& cell : field->itemBricks)
+      onField += cell.brick && cell.brick->Color() == quota.material->color;
     EXPECT_GE(onField, slots / 3);
   }
 
@@ -132,8 +135,10 @@ TEST_F(Level1SceneTest, LoadsPlacesTheSitesAndPlayStartsWithATap) {
   EXPECT_EQ(Data_LoaderController::GetInt("levelCount"), 1);
   EXPECT_EQ(Data_LoaderController::GetInt("level"), 1);
   EXPECT_EQ(UIManager::Instance->level->text, "LEVEL 1");
-  for (GameObject* panel : {Scoreboard::Instance->playerScores[0].Get(), Scoreboard::Instance->playerScores[3].Get()})
-    EXPECT_EQ(panel->transform->GetChild(0)->gameObject->GetComponent<Text>()->text, "0/" + std::to_string(slots / 2));
+  for (GameObject* panel :
+       {Scoreboard::Instance->playerScores[0].Get(), Scoreboard::Instance->playerScores[3].Get()})
+    EXPECT_EQ(panel->transform->GetChild(0)->gameObject->GetComponent<Text>()->text,
+              "0/" + std::to_string(slots / 2));
 
   // Nothing moves before the tap.
   std::vector<Vector3> start;
@@ -143,7 +148,8 @@ TEST_F(Level1SceneTest, LoadsPlacesTheSitesAndPlayStartsWithATap) {
   e.Simulate(1.0f);
   auto flat = [](Vector3 v) { return Vector3(v.x, 0, v.z); };
   for (size_t i = 0; i < start.size(); ++i)
-    EXPECT_TRUE(Vector3::ApproxEqual(flat(lc->players[i]->transform->GetPosition()), flat(start[i]), 1e-2f)) << i;
+    EXPECT_TRUE(Vector3::ApproxEqual(flat(lc->players[i]->transform->GetPosition()), flat(start[i]), 1e-2f))
+        << i;
 
   level.Tap({540, 900});
   EXPECT_TRUE(UIManager::Instance->isStart);
@@ -168,9 +174,10 @@ TEST_F(Level1SceneTest, EndScreenButtonsLoadTheNextLevel) {
   e.Step();
   for (const char* screen : {"Win", "Lose"}) {
     SCOPED_TRACE(screen);
-    GameObject* s = UIManager::Instance.Get() ? (std::string(screen) == "Win" ? UIManager::Instance->win.Get()
-                                                                              : UIManager::Instance->lose.Get())
-                                              : nullptr;
+    GameObject* s = UIManager::Instance.Get()
+                        ? (std::string(screen) == "Win" ? UIManager::Instance->win.Get()
+                                                        : UIManager::Instance->lose.Get())
+                        : nullptr;
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(s->ActiveSelf());
     Button* button = s->GetComponentInChildren<Button>();

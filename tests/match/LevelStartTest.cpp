@@ -36,7 +36,8 @@ TEST_F(LevelStartTest, FirstLevelOnAFreshStoreCountsReportsAndStores) {
 
   MatchScene s;
   s.Start();
-  EXPECT_EQ(store->GetString(Data_LoaderController::kEntryName), R"({"s":"","i":"levelCount&1|level&1","f":""})");
+  EXPECT_EQ(store->GetString(Data_LoaderController::kEntryName),
+            R"({"s":"","i":"levelCount&1|level&1","f":""})");
   EXPECT_EQ(s.level->levelCount, 1);
   EXPECT_EQ(s.level->indexBuild, 1);
   EXPECT_EQ(PlacedTemplate(s), "Site0");
@@ -125,7 +126,8 @@ TEST_F(LevelStartTest, EveryPlotGetsASiteOfItsColourInPlotOrder) {
     Build* site = s.level->builds[i].Get();
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(site->_color, plot.materialPlayer->color);
-    EXPECT_TRUE(Vector3::ApproxEqual(site->transform->GetPosition(), plot.spawnPoint->transform->GetPosition()));
+    EXPECT_TRUE(
+        Vector3::ApproxEqual(site->transform->GetPosition(), plot.spawnPoint->transform->GetPosition()));
     EXPECT_TRUE(Vector3::ApproxEqual(site->transform->GetEulerAngles(), Vector3::Zero(), 1e-3f));
     EXPECT_EQ(site->transform->GetParent(), nullptr);
   }
@@ -153,5 +155,6 @@ TEST_F(LevelStartTest, PositionOfAColoursPlotIsTheFirstMatchOrZero) {
       {"no plot of that colour", kGreen, Vector3::Zero()},
       {"close but not equal", {kRed.r + 0.01f, kRed.g, kRed.b, 1}, Vector3::Zero()},
   };
-  for (const Case& c : cases) EXPECT_TRUE(Vector3::ApproxEqual(s.level->GetPosBuild(c.color), c.expected)) << c.name;
+  for (const Case& c : cases)
+    EXPECT_TRUE(Vector3::ApproxEqual(s.level->GetPosBuild(c.color), c.expected)) << c.name;
 }

@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/bricks/BricksComponents.h"
 #include "game/bricks/BricksField.h"
@@ -51,9 +50,9 @@ inline std::vector<CharacterSetup> FourCharacters() {
 }
 
 struct MatchOptions {
-  int slots = 20;          ///< block slots of every build template
-  int templates = 1;       ///< build templates, named Site0, Site1, ...
-  bool landmark = false;   ///< templates carry an AnimationObject showing one effect object "Fx"
+  int slots = 20;         ///< block slots of every build template
+  int templates = 1;      ///< build templates, named Site0, Site1, ...
+  bool landmark = false;  ///< templates carry an AnimationObject showing one effect object "Fx"
   std::vector<CharacterSetup> characters = FourCharacters();
 };
 
@@ -65,28 +64,34 @@ inline std::shared_ptr<Template> SiteTemplate(int index, int slots, bool landmar
     std::string id = "b" + std::to_string(i);
     json pos = json::array({0.5f * static_cast<float>(i % 4), 0.35f * static_cast<float>(i / 4), 0});
     blocks.push_back({{"pos", pos}, {"rot", json::array({0, 0, 0})}, {"gm", {{"ref", id}}}});
-    children.push_back({{"name", id}, {"id", id}, {"active", false}, {"position", pos},
+    children.push_back({{"name", id},
+                        {"id", id},
+                        {"active", false},
+                        {"position", pos},
                         {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "brick"}}})}});
   }
   json parts = json::array({{{"type", "Build"}, {"buildBlocks", blocks}}});
   if (landmark) {
     children.push_back({{"name", "Fx"}, {"id", "fx"}, {"active", false}});
-    parts.push_back({{"type", "AnimationObject"}, {"fx", json::array({{{"ref", "fx"}}})}, {"isLighthouse", true}});
+    parts.push_back(
+        {{"type", "AnimationObject"}, {"fx", json::array({{{"ref", "fx"}}})}, {"isLighthouse", true}});
   }
   json root = {{"name", "Site" + std::to_string(index)}, {"components", parts}, {"children", children}};
   return Template::FromJson(root, "templates/test_site" + std::to_string(index) + ".tpl.json");
 }
 
 inline std::shared_ptr<Template> PlainTemplate(const std::string& name) {
-  return Template::FromJson({{"name", name}, {"components", nlohmann::json::array({{{"type", "MeshRenderer"}}})}},
-                            "templates/test_" + name + ".tpl.json");
+  return Template::FromJson(
+      {{"name", name}, {"components", nlohmann::json::array({{{"type", "MeshRenderer"}}})}},
+      "templates/test_" + name + ".tpl.json");
 }
 
 inline std::shared_ptr<Template> BrickTemplate() {
-  return Template::FromJson({{"name", "Brick"},
-                             {"components", nlohmann::json::array({{{"type", "MeshRenderer"}, {"mesh", "brick"}},
-                                                                   {{"type", "Brick"}}})}},
-                            "templates/test_brick.tpl.json");
+  return Template::FromJson(
+      {{"name", "Brick"},
+       {"components",
+        nlohmann::json::array({{{"type", "MeshRenderer"}, {"mesh", "brick"}}, {{"type", "Brick"}}})}},
+      "templates/test_brick.tpl.json");
 }
 
 class MatchScene {
@@ -119,7 +124,8 @@ class MatchScene {
     e.random.InitState(11);
     e.runSeed = 11;
     palette = MakePalette();
-    for (int i = 0; i < options.templates; ++i) templates.push_back(SiteTemplate(i, options.slots, options.landmark));
+    for (int i = 0; i < options.templates; ++i)
+      templates.push_back(SiteTemplate(i, options.slots, options.landmark));
   }
 
   /// Loads the level (every object created and awake); `Step()` runs the first frame.
@@ -211,7 +217,8 @@ class MatchScene {
       GameObject* panel = en.CreateObject("Panel" + std::to_string(i));
       panel->AddComponent<Image>()->sprite = "panel";
       en.CreateObject("Count", panel->transform)->AddComponent<Text>();
-      std::string name = i < options.characters.size() ? options.characters[i].name : "Slot" + std::to_string(i);
+      std::string name =
+          i < options.characters.size() ? options.characters[i].name : "Slot" + std::to_string(i);
       en.CreateObject("Name", panel->transform)->AddComponent<Text>()->text = name;
       en.CreateObject("Disable", panel->transform)->SetActive(false);
       panels.push_back(panel);
@@ -227,7 +234,8 @@ class MatchScene {
       const CharacterSetup& setup = options.characters[i];
       GameObject* spawn = en.CreateObject("Spawn" + setup.name);
       spawn->transform->SetPosition({-15 + 10 * static_cast<float>(i), 0, 12});
-      level->platforms.push_back(Platform{Ref<GameObject>(spawn), Material::Create("Plot" + setup.name, setup.color)});
+      level->platforms.push_back(
+          Platform{Ref<GameObject>(spawn), Material::Create("Plot" + setup.name, setup.color)});
     }
     for (const CharacterSetup& setup : options.characters) {
       GameObject* o = en.CreateObject(setup.name);

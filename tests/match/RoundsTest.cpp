@@ -20,12 +20,15 @@ void SetTotals(MatchScene& s, std::vector<int> totals) {
 bool Exploded(MatchScene& s, Color c) {
   Vector3 at = s.SiteOf(c)->transform->GetPosition() + Vector3(0, 1, 0);
   for (GameObject* o : s.e.Objects())
-    if (o && !o->IsPendingDestroy() && o->name == "FxExplosion" && Vector3::ApproxEqual(o->transform->GetPosition(), at))
+    if (o && !o->IsPendingDestroy() && o->name == "FxExplosion" &&
+        Vector3::ApproxEqual(o->transform->GetPosition(), at))
       return true;
   return false;
 }
 
-bool ShowPlayed(MatchScene& s, Color c) { return s.SiteOf(c)->transform->Find("Fx")->gameObject->ActiveSelf(); }
+bool ShowPlayed(MatchScene& s, Color c) {
+  return s.SiteOf(c)->transform->Find("Fx")->gameObject->ActiveSelf();
+}
 
 }  // namespace
 
@@ -53,7 +56,7 @@ TEST_F(RoundsTest, FewestDeliveredDropsOutAndTiesGoToTheEarlierCharacter) {
 TEST_F(RoundsTest, RoundEndTopsUpTheSitesOfCharactersBelowTheTarget) {
   MatchScene s;
   s.Start();
-  SetTotals(s, {30, 20, 10, 2});  // yellow drops
+  SetTotals(s, {30, 20, 10, 2});       // yellow drops
   s.Character(1)->numBuildBlock = 12;  // already past the target: nothing added
   s.Character(2)->numBuildBlock = 4;   // lacks 6
   s.Credit(0, 10);
@@ -143,9 +146,7 @@ TEST_F(RoundsTest, LastCharacterLeftWinsAfterAQuarterSecondOfUnscaledTime) {
     EXPECT_TRUE(s.level->IsMatchOver());
 
     const Color winnerColor = c.characters[static_cast<size_t>(c.winner)].color;
-    auto won = [&] {
-      return c.winner == 0 ? s.Player()->isWin : s.Opponent(c.winner)->isWin;
-    };
+    auto won = [&] { return c.winner == 0 ? s.Player()->isWin : s.Opponent(c.winner)->isWin; };
     s.e.Simulate(0.2f);  // unscaled
     EXPECT_FALSE(ShowPlayed(s, winnerColor));
     EXPECT_FALSE(won());

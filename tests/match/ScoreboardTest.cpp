@@ -49,8 +49,8 @@ TEST_F(ScoreboardTest, TargetsAreShareOfOneSiteAndRoundFourKeepsTheThird) {
     EXPECT_EQ(s.board->round, 4);
     // The next-round event comes with the old round, the slider event after the target moved on;
     // in round 4 only the next-round event is raised.
-    EXPECT_EQ(order, (std::vector<std::string>{"next 1", "slider 2", "next 2", "slider 3", "next 3", "slider 4",
-                                               "next 4"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"next 1", "slider 2", "next 2", "slider 3", "next 3",
+                                               "slider 4", "next 4"}));
   }
 }
 
@@ -72,9 +72,9 @@ TEST_F(ScoreboardTest, ShareRoundsHalvesToEvenAndCutsTheDecimal) {
     int score;
     float percent;
   } cases[] = {
-      {20, 40, 50, 50.0f},  {1, 3, 33, 33.3f},     {13, 40, 32, 32.5f},  // 325 stays, the cut drops .5
-      {44, 40, 110, 110.0f},                                          // not capped
-      {1, 16, 6, 6.2f},     {3, 16, 18, 18.8f},    {5, 16, 31, 31.2f},   // x = 62.5, 187.5, 312.5 exactly
+      {20, 40, 50, 50.0f},   {1, 3, 33, 33.3f},  {13, 40, 32, 32.5f},  // 325 stays, the cut drops .5
+      {44, 40, 110, 110.0f},                                           // not capped
+      {1, 16, 6, 6.2f},      {3, 16, 18, 18.8f}, {5, 16, 31, 31.2f},   // x = 62.5, 187.5, 312.5 exactly
       {0, 7, 0, 0.0f},
   };
   for (const Case& c : cases) {
@@ -118,7 +118,8 @@ TEST_F(ScoreboardTest, OnePassOfPlacementsAndPanelsMoveOnUnscaledTime) {
   s.e.Simulate(1.2f);
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    Vector3 anchor = s.board->podiumTransforms[static_cast<size_t>(s.board->podiumPlacements[i])]->transform->GetPosition();
+    Vector3 anchor = s.board->podiumTransforms[static_cast<size_t>(s.board->podiumPlacements[i])]
+                         ->transform->GetPosition();
     EXPECT_TRUE(Vector3::ApproxEqual(s.panels[i]->transform->GetPosition(), {anchor.x, anchor.y, 0}));
   }
   EXPECT_EQ(s.e.tweens.Kill("Scores"), 0);  // all arrived

@@ -155,7 +155,7 @@ TEST(NavMeshBuildFailure, BadOrUnwalkableInputIsAnErrorAndLeavesAnInertMesh) {
   const Case cases[] = {
       {"empty", empty, good},           {"walls only", wallsOnly, good}, {"NaN vertex", nanVertex, good},
       {"bad index", badIndex, good},    {"buried", buried, good},        {"zero cell", arena, zeroCell},
-      {"NaN radius", arena, nanRadius},   {"slope 90", arena, vertical},
+      {"NaN radius", arena, nanRadius}, {"slope 90", arena, vertical},
   };
   Log::SetMuted(true);
   for (const Case& c : cases) {

@@ -5,7 +5,6 @@
 
 #include "NavTestArena.h"
 #include "platform/core/Engine.h"
-#include "support/TestLayers.h"
 #include "platform/core/Log.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshSource.h"
@@ -13,6 +12,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/RigidBody.h"
+#include "support/TestLayers.h"
 
 namespace {
 
@@ -66,8 +66,12 @@ TEST_F(NavSourceTest, StaticCollidersBecomeFloorAndObstacles) {
     BoxObject(e, "Floor", test_layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
     BoxObject(e, "Wall", test_layers::Default, {0, 1, 0}, {1, 2, 20});
     // None of these may carve: a moving body, a trigger, a collectable brick.
-    BoxObject(e, "Crate", test_layers::Default, {-10, 0.5f, 0}, {1, 1, 1})->AddComponent<RigidBody>()->isKinematic = true;
-    BoxObject(e, "Zone", test_layers::Trigger, {10, 1, 0}, {4, 2, 4})->GetComponent<BoxCollider>()->isTrigger = true;
+    BoxObject(e, "Crate", test_layers::Default, {-10, 0.5f, 0}, {1, 1, 1})
+        ->AddComponent<RigidBody>()
+        ->isKinematic = true;
+    BoxObject(e, "Zone", test_layers::Trigger, {10, 1, 0}, {4, 2, 4})
+        ->GetComponent<BoxCollider>()
+        ->isTrigger = true;
     BoxObject(e, "Brick", test_layers::Brick, {-10, 0.2f, 10}, {0.5f, 0.4f, 1});
     // A separate mesh floor on the Ground layer beside the arena.
     GameObject* stage = e.CreateObject("Stage");
@@ -149,7 +153,8 @@ TEST_F(NavSourceTest, BricksComingAndGoingLeaveTheMeshAloneAndAWallSwappedInForO
   const uint32_t built = mesh.Version();
   for (int i = 0; i < 5; ++i) {
     engine.DestroyImmediate(brick);
-    brick = BoxObject(engine, "Brick", test_layers::Brick, {-10, 0.2f, 10.0f + static_cast<float>(i)}, {0.5f, 0.4f, 1});
+    brick = BoxObject(engine, "Brick", test_layers::Brick, {-10, 0.2f, 10.0f + static_cast<float>(i)},
+                      {0.5f, 0.4f, 1});
     engine.Step();
   }
   EXPECT_EQ(mesh.Version(), built);

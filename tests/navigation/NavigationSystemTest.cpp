@@ -236,7 +236,8 @@ TEST_F(NavigationSystemTest, SceneFileSetsUpNavigation) {
   ASSERT_NE(agent, nullptr);
   EXPECT_FLOAT_EQ(agent->speed, 5.0f);
   agent->SetDestination({0, 0, 10});
-  float t = RunUntil(15.0f, [&] { return agent->RemainingDistance() < 2.0f && agent->GetVelocity().Magnitude() < 0.01f; });
+  float t = RunUntil(
+      15.0f, [&] { return agent->RemainingDistance() < 2.0f && agent->GetVelocity().Magnitude() < 0.01f; });
   EXPECT_LT(t, 15.0f);
   EXPECT_LE(agent->RemainingDistance(), 0.5f);
 }

@@ -67,7 +67,7 @@ TEST(Bodies, ExplosionPushesAwayWithLinearFalloffAndNothingOutsideItsRadius) {
     bool resting;  // resting brick made loose just before the push, as a demolished building does
     bool pushed;
   };
-  const Case cases[] = {{{5, 0, 0}, false, true},   {{0, 3, -4}, false, true}, {{-20, 0, 15}, false, true},
+  const Case cases[] = {{{5, 0, 0}, false, true},   {{0, 3, -4}, false, true},    {{-20, 0, 15}, false, true},
                         {{0, 0, 10}, true, true},   {{49.5f, 0, 0}, false, true}, {{60, 0, 0}, false, false},
                         {{0, -50, 0}, false, false}};
   std::vector<BodyId> ids;
@@ -268,7 +268,8 @@ std::vector<float> RunBusyScene() {
     d.rotation = Quaternion::Euler(u(rng) * 30, u(rng) * 30, u(rng) * 30);
     ids.push_back(w.CreateBody(d));
   }
-  for (int i = 0; i < 30; ++i) ids.push_back(AddBox(w, {u(rng), 0.15f, u(rng)}, kBrickSize, BodyMotion::Kinematic, true));
+  for (int i = 0; i < 30; ++i)
+    ids.push_back(AddBox(w, {u(rng), 0.15f, u(rng)}, kBrickSize, BodyMotion::Kinematic, true));
   CapsuleMover mover(w, CharacterSettings(), {-6, 0, 0});
   ids.push_back(mover.GetBodyId());
   std::vector<float> out;
@@ -305,8 +306,8 @@ TEST(Bodies, RestingBricksStayAsleepAndFormNoPairs) {
   std::vector<BodyId> bricks;
   for (int x = 0; x < 30; ++x)
     for (int z = 0; z < 30; ++z)
-      bricks.push_back(AddBox(w, {-15 + static_cast<float>(x), 0.15f, -15 + static_cast<float>(z)}, kBrickSize,
-                              BodyMotion::Kinematic, true));
+      bricks.push_back(AddBox(w, {-15 + static_cast<float>(x), 0.15f, -15 + static_cast<float>(z)},
+                              kBrickSize, BodyMotion::Kinematic, true));
   CapsuleMover character(w, CharacterSettings(), {-15.5f, 0, 0.2f});
   EventLog log;
   log.Step(w, 2);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/TestLayers.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflection.h"
@@ -23,6 +22,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
+#include "support/TestLayers.h"
 
 namespace {
 
@@ -42,7 +42,9 @@ class Recorder : public Component {
     log.push_back("C:" + c.gameObject->name);
     collisions.push_back(c);
   }
-  int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+  int Count(const std::string& entry) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), entry));
+  }
   static void Describe(TypeBuilder<Recorder>&) {}
 };
 
@@ -82,7 +84,8 @@ GameObject* MakeCharacter(Engine& e, const std::string& name, Vector3 at, Vector
   return o;
 }
 
-GameObject* MakeBrick(Engine& e, const std::string& name, Vector3 at, bool resting = true, Transform* parent = nullptr) {
+GameObject* MakeBrick(Engine& e, const std::string& name, Vector3 at, bool resting = true,
+                      Transform* parent = nullptr) {
   GameObject* o = e.CreateObject(name, parent);
   o->layer = 7;
   o->transform->SetPosition(at);
@@ -251,7 +254,8 @@ TEST_F(PhysicsParts, ExplosionRightAfterMakingBlocksLoosePushesThemOut) {
   Floor();
   GameObject* site = engine.CreateObject("Site");
   std::vector<GameObject*> blocks;
-  for (int i = 0; i < 6; ++i) blocks.push_back(Brick("Block", {-0.75f + 0.3f * i, 0.15f, 0.5f}, true, site->transform));
+  for (int i = 0; i < 6; ++i)
+    blocks.push_back(Brick("Block", {-0.75f + 0.3f * i, 0.15f, 0.5f}, true, site->transform));
   GameObject* far = Brick("Far", {15, 0.15f, 0}, false);
   engine.Simulate(3.0f);
   const Vector3 farRest = far->transform->GetPosition();
@@ -308,18 +312,54 @@ TEST_F(PhysicsParts, EditsToLongRestingCollidersApplyAtTheNextStep) {
     return c;
   };
   const std::vector<Case> cases = {
-      {"box size", kinematicBox, [](GameObject&, Collider& c) { static_cast<BoxCollider&>(c).size = {3, 1, 1}; }, {1.2f, 0, 0}},
-      {"box center", box, [](GameObject&, Collider& c) { c.center = {2, 0, 0}; }, {2, 0, 0}},
-      {"sphere radius", [](GameObject& o) -> Collider* { return o.AddComponent<SphereCollider>(); },
-       [](GameObject&, Collider& c) { static_cast<SphereCollider&>(c).radius = 1.5f; }, {1.2f, 0, 0}},
-      {"capsule direction", capsule, [](GameObject&, Collider& c) { static_cast<CapsuleCollider&>(c).direction = 0; }, {1.2f, 0, 0}},
-      {"capsule height", capsule, [](GameObject&, Collider& c) { static_cast<CapsuleCollider&>(c).height = 1; }, {0, 1.2f, 0},
-       LayerMask::Everything, true, true},
-      {"trigger", kinematicBox, [](GameObject&, Collider& c) { c.isTrigger = true; }, {0, 0, 0}, LayerMask::Everything, false, true},
+      {"box size",
+       kinematicBox,
+       [](GameObject&, Collider& c) {
+         static_cast<BoxCollider&>(c).size = {3, 1, 1};
+       },
+       {1.2f, 0, 0}},
+      {"box center",
+       box,
+       [](GameObject&, Collider& c) {
+         c.center = {2, 0, 0};
+       },
+       {2, 0, 0}},
+      {"sphere radius",
+       [](GameObject& o) -> Collider* { return o.AddComponent<SphereCollider>(); },
+       [](GameObject&, Collider& c) { static_cast<SphereCollider&>(c).radius = 1.5f; },
+       {1.2f, 0, 0}},
+      {"capsule direction",
+       capsule,
+       [](GameObject&, Collider& c) { static_cast<CapsuleCollider&>(c).direction = 0; },
+       {1.2f, 0, 0}},
+      {"capsule height",
+       capsule,
+       [](GameObject&, Collider& c) { static_cast<CapsuleCollider&>(c).height = 1; },
+       {0, 1.2f, 0},
+       LayerMask::Everything,
+       true,
+       true},
+      {"trigger",
+       kinematicBox,
+       [](GameObject&, Collider& c) { c.isTrigger = true; },
+       {0, 0, 0},
+       LayerMask::Everything,
+       false,
+       true},
       {"layer", box, [](GameObject& o, Collider&) { o.layer = 7; }, {0, 0, 0}, 1u << 7},
-      {"parent moved", box, [](GameObject& o, Collider&) { o.transform->GetParent()->SetPosition({2, 0, 0}); }, {2, 0, 0}},
-      {"made loose", kinematicBox, [](GameObject& o, Collider&) { o.GetComponent<RigidBody>()->isKinematic = false; }, {0, 0.45f, 0},
-       LayerMask::Everything, true, true},
+      {"parent moved",
+       box,
+       [](GameObject& o, Collider&) {
+         o.transform->GetParent()->SetPosition({2, 0, 0});
+       },
+       {2, 0, 0}},
+      {"made loose",
+       kinematicBox,
+       [](GameObject& o, Collider&) { o.GetComponent<RigidBody>()->isKinematic = false; },
+       {0, 0.45f, 0},
+       LayerMask::Everything,
+       true,
+       true},
   };
   for (const Case& k : cases) {
     Engine e;
@@ -327,10 +367,12 @@ TEST_F(PhysicsParts, EditsToLongRestingCollidersApplyAtTheNextStep) {
     GameObject* o = e.CreateObject("Resting", parent->transform);
     Collider* c = k.make(*o);
     e.Simulate(0.3f);
-    EXPECT_EQ(!Physics::OverlapSphere(e, k.probe, 0.05f, k.mask, k.includeTriggers).empty(), k.foundBefore) << k.name;
+    EXPECT_EQ(!Physics::OverlapSphere(e, k.probe, 0.05f, k.mask, k.includeTriggers).empty(), k.foundBefore)
+        << k.name;
     k.edit(*o, *c);
     e.Simulate(0.3f);  // long enough for a loose brick to fall past the probe
-    EXPECT_EQ(!Physics::OverlapSphere(e, k.probe, 0.05f, k.mask, k.includeTriggers).empty(), !k.foundBefore) << k.name;
+    EXPECT_EQ(!Physics::OverlapSphere(e, k.probe, 0.05f, k.mask, k.includeTriggers).empty(), !k.foundBefore)
+        << k.name;
   }
 }
 
@@ -339,7 +381,8 @@ TEST_F(PhysicsParts, OverlapSphereReturnsCollidersOfTheMaskedLayers) {
   GameObject* brick = Brick("Brick", {0, 0.15f, 0});
   GameObject* character = Character("Character", {0.3f, 0, 0});
   engine.Simulate(0.1f);
-  const auto ground = Physics::OverlapSphere(engine, {0, 0, 0}, 0.4f, LayerMask::GetMask(engine, {"Ground"}), false);
+  const auto ground =
+      Physics::OverlapSphere(engine, {0, 0, 0}, 0.4f, LayerMask::GetMask(engine, {"Ground"}), false);
   ASSERT_EQ(ground.size(), 1u);
   EXPECT_EQ(ground[0]->gameObject, floor);
   const auto all = Physics::OverlapSphere(engine, {0, 0, 0}, 0.4f);
@@ -409,7 +452,8 @@ TEST_F(PhysicsSceneFiles, LoadsPartsAndLayerSettings) {
   EXPECT_NEAR(engine.FindByName("Rests")->transform->GetPosition().y, 0.2f, 0.02f);
   EXPECT_EQ(engine.FindByName("Falls")->GetComponent<RigidBody>()->mass, 2);
   EXPECT_EQ(engine.FindByName("Player")->GetComponent<CharacterMover>()->stepOffset, 0.25f);
-  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(engine, LayerMask::NameToLayer(engine, "Ground"), LayerMask::NameToLayer(engine, "BrickBuild")));
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(engine, LayerMask::NameToLayer(engine, "Ground"),
+                                               LayerMask::NameToLayer(engine, "BrickBuild")));
 }
 
 TEST_F(PhysicsSceneFiles, DegenerateShapesAreLoggedOnceAndTakenWhenFixed) {
@@ -419,7 +463,9 @@ TEST_F(PhysicsSceneFiles, DegenerateShapesAreLoggedOnceAndTakenWhenFixed) {
       {"name": "Ball", "position": [5, 0, 0], "components": [{"type": "SphereCollider", "radius": 0.5}]}]})"));
   auto* flat = engine.FindByName("Flat")->GetComponent<BoxCollider>();
   auto* ball = engine.FindByName("Ball")->GetComponent<SphereCollider>();
-  EXPECT_EQ(log.Count(LogLevel::Error, "Physics: body of \"Flat\" not created: box size must be positive and finite"), 1);
+  EXPECT_EQ(log.Count(LogLevel::Error,
+                      "Physics: body of \"Flat\" not created: box size must be positive and finite"),
+            1);
   EXPECT_EQ(flat->GetBodyId(), kNoBody);
   ball->radius = -1;  // a body that exists keeps its last good shape
   engine.Simulate(0.2f);

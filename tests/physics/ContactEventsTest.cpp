@@ -31,7 +31,9 @@ struct PairCase {
 };
 
 // Failure messages name the case rather than print its bytes.
-void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 /// B is a kinematic body teleported in and out of A.
 void KinematicVisitor(PairScene& s, Vector3 inside) {
@@ -160,7 +162,8 @@ TEST_P(ContactPairTest, EntryOncePerEntryOnlyAndAgainAfterReentry) {
   c.build(s);
   ASSERT_NE(s.a, kNoBody);
   ASSERT_NE(s.b, kNoBody);
-  const ContactKind other = c.kind == ContactKind::TriggerEnter ? ContactKind::CollisionEnter : ContactKind::TriggerEnter;
+  const ContactKind other =
+      c.kind == ContactKind::TriggerEnter ? ContactKind::CollisionEnter : ContactKind::TriggerEnter;
   EventLog log;
   log.Step(s.world, 5);
   EXPECT_EQ(log.CountAny(s.a, s.b), 0) << "apart";
@@ -256,7 +259,8 @@ TEST(ContactRules, IgnoredLayerContactsKeepDynamicBodiesAndMovers) {
 TEST(ContactRules, PairsAtRestStayWithoutRepeatingAndReenterInOrder) {
   PhysicsWorld w;
   std::vector<BodyId> row;
-  for (int i = 0; i < 8; ++i) row.push_back(AddBox(w, {0.99f * i, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic));
+  for (int i = 0; i < 8; ++i)
+    row.push_back(AddBox(w, {0.99f * i, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic));
   EventLog log;
   log.Step(w, 20);
   for (int i = 0; i + 1 < 8; ++i)
@@ -325,7 +329,8 @@ TEST(ContactRules, EventsOfOneStepAreOrderedByPair) {
   PhysicsWorld w;
   const BodyId volume = AddBox(w, {0, 1, 0}, {10, 2, 10}, BodyMotion::Static, true);
   std::vector<BodyId> visitors;
-  for (int i = 0; i < 5; ++i) visitors.push_back(AddCapsule(w, {30.0f + 3.0f * i, 1, 0}, BodyMotion::Kinematic));
+  for (int i = 0; i < 5; ++i)
+    visitors.push_back(AddCapsule(w, {30.0f + 3.0f * i, 1, 0}, BodyMotion::Kinematic));
   w.Step(kStep);
   // Move them in, last created first: the events still come in id order.
   for (int i = 4; i >= 0; --i) w.SetPose(visitors[static_cast<size_t>(i)], {-3.0f + 1.5f * i, 1, 0}, {});

@@ -26,10 +26,8 @@ struct RoundsCase {
 
 TEST(IdSlots, RoundsOfIdsKeepTheTableToTheLiveSpan) {
   const RoundsCase cases[] = {
-      {"oldest first", ClearOrder::Oldest, 300, 0},
-      {"newest first", ClearOrder::Newest, 300, 0},
-      {"shuffled", ClearOrder::Shuffled, 300, 0},
-      {"shuffled with gaps", ClearOrder::Shuffled, 120, 3},
+      {"oldest first", ClearOrder::Oldest, 300, 0},  {"newest first", ClearOrder::Newest, 300, 0},
+      {"shuffled", ClearOrder::Shuffled, 300, 0},    {"shuffled with gaps", ClearOrder::Shuffled, 120, 3},
       {"a few per round", ClearOrder::Newest, 3, 1},
   };
   for (const RoundsCase& c : cases) {
@@ -106,8 +104,8 @@ TEST(IdSlots, WorldBodiesOverManyScenesKeepTheirIdentity) {
     if (scene == 0) floorOfFirstScene = floor;
     std::vector<BodyId> bricks;
     for (int i = 0; i < 40; ++i) {
-      bricks.push_back(AddBox(w, {static_cast<float>(i % 8), 2.0f + static_cast<float>(i / 8), 5}, {0.6f, 0.3f, 0.3f},
-                              BodyMotion::Kinematic, true));
+      bricks.push_back(AddBox(w, {static_cast<float>(i % 8), 2.0f + static_cast<float>(i / 8), 5},
+                              {0.6f, 0.3f, 0.3f}, BodyMotion::Kinematic, true));
       w.SetUserPointer(bricks.back(), &tags[1]);
     }
     const BodyId falling = AddBox(w, {0, 1, -5}, {1, 1, 1}, BodyMotion::Dynamic);

@@ -53,7 +53,8 @@ TEST(ShapeKey, KeyEqualsAgreesWithComparingKeysForEverySimpleShape) {
     // Every collider's own key, the others' keys and one-field variations of all of them.
     for (Collider* from : colliders)
       for (const ShapeKey& k : NearbyKeys(from->Key()))
-        EXPECT_EQ(c->KeyEquals(k), c->Key() == k) << c->TypeName() << " against a key made from " << from->TypeName();
+        EXPECT_EQ(c->KeyEquals(k), c->Key() == k)
+            << c->TypeName() << " against a key made from " << from->TypeName();
   }
 }
 

@@ -8,7 +8,8 @@
 
 inline constexpr float kStep = 0.02f;  // the game's physics step [s]
 
-inline BodyDesc BoxDesc(Vector3 position, Vector3 size, BodyMotion motion, bool trigger = false, int layer = 0) {
+inline BodyDesc BoxDesc(Vector3 position, Vector3 size, BodyMotion motion, bool trigger = false,
+                        int layer = 0) {
   BodyDesc d;
   d.shape.type = ShapeType::Box;
   d.shape.size = size;

@@ -24,7 +24,8 @@ TEST(ColourSymbols, TheShippedPaletteNamesADistinctSymbolPerColour) {
   seen.insert(ColourSymbols::Of(p.get(), p->defaultMaterial->color));
   EXPECT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen.count(Shape::None), 0u);
-  EXPECT_EQ(ColourSymbols::Of(p.get(), Color(0.5f, 0.1f, 0.9f, 1)), Shape::None) << "a colour not in the palette";
+  EXPECT_EQ(ColourSymbols::Of(p.get(), Color(0.5f, 0.1f, 0.9f, 1)), Shape::None)
+      << "a colour not in the palette";
 }
 
 TEST(ColourSymbols, APaletteWithoutSymbolsShowsNone) {
@@ -110,7 +111,8 @@ TEST(SettingsPanel, PauseScreenResumesAndRestarts) {
   EXPECT_FALSE(panel.TakeRestart());
   ASSERT_TRUE(panel.Press(CentreOf(panel, Control::Restart), kCanvas));
   EXPECT_TRUE(panel.TakeRestart());
-  EXPECT_FALSE(panel.Press({540, 700}, kCanvas)) << "elsewhere on the pause screen: the window's own tap to resume";
+  EXPECT_FALSE(panel.Press({540, 700}, kCanvas))
+      << "elsewhere on the pause screen: the window's own tap to resume";
   EXPECT_TRUE(panel.Press(CentreOf(panel, Control::Gear), kCanvas));
   EXPECT_TRUE(panel.Open());
 }

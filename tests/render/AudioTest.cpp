@@ -11,7 +11,8 @@ TEST(AudioPlayer, PlaysWithoutBlockingAndMuteSilencesEverything) {
   closed.Play(SoundEffect::Win);  // no device: nothing happens
   EXPECT_EQ(closed.ActiveVoices(), 0);
   if (!audio.Open()) GTEST_SKIP() << "no audio driver";
-  for (int i = 0; i < static_cast<int>(SoundEffect::Count); ++i) audio.Play(static_cast<SoundEffect>(i), 0.5f);
+  for (int i = 0; i < static_cast<int>(SoundEffect::Count); ++i)
+    audio.Play(static_cast<SoundEffect>(i), 0.5f);
   EXPECT_GE(audio.ActiveVoices(), 1);
   for (int i = 0; i < 40; ++i) audio.Play(SoundEffect::PickUp);
   EXPECT_LE(audio.ActiveVoices(), AudioPlayer::kMaxVoices);

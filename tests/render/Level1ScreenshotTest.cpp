@@ -1,18 +1,17 @@
 // The game's own window, offscreen: two seconds into Level1 the picture must show the arena with
 // bricks of every palette colour and the score panels with their text.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
-#include <stb_image.h>
 
 #include "RenderTestWindow.h"
 
@@ -23,7 +22,8 @@ std::vector<glm::vec3> PaletteColours() {
   std::ifstream in(std::string(BRICKYARD_ASSETS_DIR) + "/palettes/default.palette.json");
   nlohmann::json palette = nlohmann::json::parse(in);
   std::vector<glm::vec3> out;
-  for (const auto& c : palette.at("Colors")) out.emplace_back(c[0].get<float>(), c[1].get<float>(), c[2].get<float>());
+  for (const auto& c : palette.at("Colors"))
+    out.emplace_back(c[0].get<float>(), c[1].get<float>(), c[2].get<float>());
   return out;
 }
 
@@ -59,8 +59,9 @@ TEST(Level1Screenshot, ShowsEveryPaletteColourAndTheScorePanels) {
   std::filesystem::remove(shot);
   // Mesa's drivers leave allocations the sanitizer's leak report cannot attribute (see
   // SanitizerOptions.cpp); the executable keeps every other check.
-  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(BRICKYARD_BIN) + " --autoplay --seed 1 --frames 120 --screenshot " + shot +
-                          " --data-dir " + dir + " >/dev/null 2>" + dir + "/stderr.log";
+  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(BRICKYARD_BIN) +
+                          " --autoplay --seed 1 --frames 120 --screenshot " + shot + " --data-dir " + dir +
+                          " >/dev/null 2>" + dir + "/stderr.log";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "exit status " << status << "; its log is in " << dir << "/stderr.log";

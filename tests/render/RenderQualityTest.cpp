@@ -34,10 +34,12 @@ TEST(RenderQuality, SoftwareGetsTheCheaperSettingsAndAChoiceOverridesMultisampli
 
   const struct {
     int choice, samples;
-  } choices[] = {{0, 0}, {2, 2}, {4, 4}, {8, 8}, {3, 2}, {1, 0}, {16, 8}, {RenderQuality::kAutoMsaa, 0}, {-7, 0}};
+  } choices[] = {{0, 0}, {2, 2}, {4, 4}, {8, 8}, {3, 2}, {1, 0}, {16, 8}, {RenderQuality::kAutoMsaa, 0},
+                 {-7, 0}};
   for (const auto& c : choices) {
     EXPECT_EQ(RenderQuality::For("llvmpipe", c.choice).msaaSamples, c.samples) << c.choice;
-    EXPECT_EQ(RenderQuality::For("llvmpipe", c.choice).shadowMapSize, soft.shadowMapSize) << "only multisampling is chosen";
+    EXPECT_EQ(RenderQuality::For("llvmpipe", c.choice).shadowMapSize, soft.shadowMapSize)
+        << "only multisampling is chosen";
   }
   EXPECT_EQ(RenderQuality::For("NV167", 0).msaaSamples, 0);
   EXPECT_EQ(RenderQuality::For("NV167", RenderQuality::kAutoMsaa).msaaSamples, 4);

@@ -1,10 +1,10 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/render/GameWindow.h"
 
@@ -15,7 +15,8 @@ class RenderTestWindow {
   static GameWindow* Get() {
     static std::string reason;
     static std::unique_ptr<GameWindow> window = [] {
-      if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+      if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
       setenv("SDL_AUDIODRIVER", "dummy", 0);
       WindowOptions o;
       o.hidden = true;
@@ -58,6 +59,6 @@ inline std::string ShotPath(const std::string& name) {
   return (dir ? std::string(dir) + "/" : ::testing::TempDir()) + name;
 }
 
-#define REQUIRE_WINDOW(w)                                                               \
-  GameWindow* w = RenderTestWindow::Get();                                              \
+#define REQUIRE_WINDOW(w)                  \
+  GameWindow* w = RenderTestWindow::Get(); \
   if (!w) GTEST_SKIP() << "no OpenGL 3.3 context: " << RenderTestWindow::lastReason

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-
-#include <set>
+#include <stb_image.h>
 
 #include <glm/gtc/matrix_transform.hpp>
-#include <stb_image.h>
+#include <set>
 
 #include "RenderTestWindow.h"
 #include "game/presentation/DemoScene.h"
@@ -48,7 +47,8 @@ TEST(Renderer, DemoSceneIsColourfulAndShowsEveryBrickColour) {
   }
   EXPECT_GT(distinct.size(), 200u) << "picture looks flat or blank";
   for (const glm::vec4& c : {DemoScene::kRed, DemoScene::kBlue, DemoScene::kGreen, DemoScene::kYellow}) {
-    EXPECT_GT(f.Share(glm::vec3(c), 0.12f), 0.002) << "missing brick colour " << c.r << "," << c.g << "," << c.b;
+    EXPECT_GT(f.Share(glm::vec3(c), 0.12f), 0.002)
+        << "missing brick colour " << c.r << "," << c.g << "," << c.b;
   }
   EXPECT_GT(f.Share(glm::vec3(1.0f), 0.05f), 0.001) << "no white UI";
 }
@@ -75,15 +75,16 @@ TEST(Renderer, CasterShadowsTheGroundInItsDimColour) {
   list.light.shadowRadius = 10.0f;
   const glm::vec4 ground(0.9f, 0.9f, 0.2f, 1.0f), groundDim(0.2f, 0.6f, 0.9f, 1.0f);
   list.AddMesh(MeshKind::Plane, glm::mat4(1.0f), ground, groundDim);
-  list.AddMesh(MeshKind::Cube, glm::scale(glm::translate(glm::mat4(1.0f), {0, 2, 0}), {1, 4, 1}), {1, 0, 0, 1},
-               {0.5f, 0, 0, 1});
+  list.AddMesh(MeshKind::Cube, glm::scale(glm::translate(glm::mat4(1.0f), {0, 2, 0}), {1, 4, 1}),
+               {1, 0, 0, 1}, {0.5f, 0, 0, 1});
   Frame f = RenderList(w, list, 256, 256);
   // Project world points to find their pixels.
   glm::mat4 vp = list.camera.ProjectionMatrix(1.0f) * list.camera.ViewMatrix();
   auto pixel = [&](glm::vec3 p) {
     glm::vec4 c = vp * glm::vec4(p, 1.0f);
     glm::vec2 ndc = glm::vec2(c) / c.w;
-    return f.At(static_cast<int>((ndc.x * 0.5f + 0.5f) * 255.0f), static_cast<int>((0.5f - ndc.y * 0.5f) * 255.0f));
+    return f.At(static_cast<int>((ndc.x * 0.5f + 0.5f) * 255.0f),
+                static_cast<int>((0.5f - ndc.y * 0.5f) * 255.0f));
   };
   glm::vec3 inShadow = pixel({2.5f, 0, 0});
   glm::vec3 inLight = pixel({-2.5f, 0, 0});

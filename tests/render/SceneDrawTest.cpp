@@ -89,10 +89,10 @@ TEST(SceneRenderer, DrawsMeshesFiguresAndUiOfTheRunningScene) {
   int blueLeft = 0, blueRight = 0;
   for (int y = 0; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x)
-      if (glm::length(f.At(x, y) - glm::vec3(kBlue.r, kBlue.g, kBlue.b)) < 0.15f) ++(x < f.width / 2 ? blueLeft : blueRight);
+      if (glm::length(f.At(x, y) - glm::vec3(kBlue.r, kBlue.g, kBlue.b)) < 0.15f)
+        ++(x < f.width / 2 ? blueLeft : blueRight);
   EXPECT_GT(blueRight, 4 * blueLeft);
   // The panel sits near the top (reference y 1700 of 1920, origin bottom).
   glm::vec3 top = f.At(60, 55);
   EXPECT_LT(glm::length(top - glm::vec3(1.0f, 0.8f, 0.1f)), 0.15f);
 }
-

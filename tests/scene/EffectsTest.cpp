@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/scene/UiCanvas.h"
 #include "platform/scene/DrawList.h"
 #include "platform/scene/ParticleSystem.h"
 #include "platform/scene/SoundSynth.h"
+#include "platform/scene/UiCanvas.h"
 
 TEST(ParticleSystem, BurstsAreDeterministicStayAboveGroundAndExpire) {
   auto run = [](ParticleSystem& p) {
@@ -91,10 +91,8 @@ TEST(UiCanvas, ReferenceAreaAlwaysFitsAndTheCanvasGrowsOnTheLongSide) {
     glm::vec2 size;
   };
   const Case cases[] = {
-      {1080, 1920, 1.0f, {1080, 1920}},
-      {540, 960, 0.5f, {1080, 1920}},
-      {1920, 1080, 0.5625f, {3413.33f, 1920}},
-      {1080, 2400, 1.0f, {1080, 2400}},
+      {1080, 1920, 1.0f, {1080, 1920}},        {540, 960, 0.5f, {1080, 1920}},
+      {1920, 1080, 0.5625f, {3413.33f, 1920}}, {1080, 2400, 1.0f, {1080, 2400}},
       {0, 0, 1.0f / 1920.0f, {1080, 1920}},  // degenerate sizes count as one pixel
   };
   for (const Case& c : cases) {

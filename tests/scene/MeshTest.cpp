@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/scene/MeshFactory.h"
@@ -40,7 +39,8 @@ TEST(MeshFactory, EveryBuiltInMeshIsCentredWithOutwardFacesAndUnitNormals) {
       glm::vec3 centroid = (a + b + d) / 3.0f;
       if (c.kind == MeshKind::Plane) centroid = glm::vec3(0, 1, 0);  // single-sided, faces up
       if (glm::dot(n, centroid) < 0.0f) ++inward;
-      EXPECT_GT(glm::dot(glm::normalize(n), m.vertices[m.indices[i]].normal), 0.0f) << "winding and normal disagree";
+      EXPECT_GT(glm::dot(glm::normalize(n), m.vertices[m.indices[i]].normal), 0.0f)
+          << "winding and normal disagree";
     }
     EXPECT_EQ(inward, 0);
   }

@@ -13,12 +13,11 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -56,7 +55,8 @@ int TemplatesInLevel1() {
   int count = 0;
   std::function<void(const Json&)> walk = [&](const Json& j) {
     if (j.is_object()) {
-      if (j.contains("prefabBuilds") && j["prefabBuilds"].is_array()) count = static_cast<int>(j["prefabBuilds"].size());
+      if (j.contains("prefabBuilds") && j["prefabBuilds"].is_array())
+        count = static_cast<int>(j["prefabBuilds"].size());
       for (const auto& [k, v] : j.items()) walk(v);
     } else if (j.is_array()) {
       for (const auto& v : j) walk(v);
@@ -72,13 +72,14 @@ TEST(Soak, LevelsInARowStayConsistentAndFlat) {
   const int levels = EnvInt("BRICKYARD_SOAK_LEVELS", 4);
   const int seed = EnvInt("BRICKYARD_SOAK_SEED", 11);
   // Own folder per process: a long soak and the suite's short one may run side by side.
-  const std::string dir = ::testing::TempDir() + "/soak-" + std::to_string(seed) + "-" + std::to_string(getpid());
+  const std::string dir =
+      ::testing::TempDir() + "/soak-" + std::to_string(seed) + "-" + std::to_string(getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string out = dir + ".out", err = dir + ".err";
-  const std::string cmd = std::string(BRICKYARD_BIN) + " --headless --autoplay --levels " + std::to_string(levels) +
-                          " --seed " + std::to_string(seed) + " --max-seconds 900 --data-dir " + dir + " >" + out +
-                          " 2>" + err;
+  const std::string cmd = std::string(BRICKYARD_BIN) + " --headless --autoplay --levels " +
+                          std::to_string(levels) + " --seed " + std::to_string(seed) +
+                          " --max-seconds 900 --data-dir " + dir + " >" + out + " 2>" + err;
   int status = std::system(cmd.c_str());
   const std::string errors = ReadFile(err);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << status << "\n" << errors;
@@ -128,6 +129,7 @@ TEST(Soak, LevelsInARowStayConsistentAndFlat) {
     EXPECT_LE(last, early * 1.05) << "resident memory grew from " << early << " kB after level 5 to " << last
                                   << " kB after level " << levels;
   } else {
-    std::cout << "soak: memory check skipped: it compares level 5 with the last and needs 10 levels or more" << std::endl;
+    std::cout << "soak: memory check skipped: it compares level 5 with the last and needs 10 levels or more"
+              << std::endl;
   }
 }

@@ -17,8 +17,8 @@ inline const Color kGrey{0.62f, 0.62f, 0.64f, 1};
 
 inline std::shared_ptr<ColorsInformation> MakePalette() {
   auto p = std::make_shared<ColorsInformation>();
-  p->materials = {Material::Create("Red", kRed), Material::Create("Blue", kBlue), Material::Create("Green", kGreen),
-                  Material::Create("Yellow", kYellow)};
+  p->materials = {Material::Create("Red", kRed), Material::Create("Blue", kBlue),
+                  Material::Create("Green", kGreen), Material::Create("Yellow", kYellow)};
   p->Colors = {kRed, kBlue, kGreen, kYellow};
   p->materialPlayer = Material::Create("Player", kBlue);
   p->defaultMaterial = Material::Create("Default", kGrey);

@@ -62,7 +62,8 @@ TEST(SweepStats, PercentilesInterpolateAndWilsonMatchesKnownIntervals) {
   struct Case {
     long wins, trials;
     double low, high;
-  } cases[] = {{5, 10, 0.2366, 0.7634}, {0, 10, 0.0, 0.2775}, {10, 10, 0.7225, 1.0}, {81, 263, 0.2553, 0.3662}};
+  } cases[] = {
+      {5, 10, 0.2366, 0.7634}, {0, 10, 0.0, 0.2775}, {10, 10, 0.7225, 1.0}, {81, 263, 0.2553, 0.3662}};
   for (const Case& c : cases) {
     SweepStats::Interval ci = SweepStats::Wilson(c.wins, c.trials);
     EXPECT_NEAR(ci.low, c.low, 5e-4) << c.wins << "/" << c.trials;
@@ -78,13 +79,15 @@ TEST(SweepOptions, ParsesRangesShardsAndRejectsBadValues) {
   auto o = SweepOptions::Parse({"--seeds", "1-10", "--shard", "2/3", "--levels", "2", "--out", "d"}, error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->Seeds(), (std::vector<std::uint64_t>{2, 5, 8}));
-  for (std::uint64_t seed = 0; seed <= 12; ++seed) EXPECT_EQ(o->Covers(seed), seed == 2 || seed == 5 || seed == 8) << seed;
+  for (std::uint64_t seed = 0; seed <= 12; ++seed)
+    EXPECT_EQ(o->Covers(seed), seed == 2 || seed == 5 || seed == 8) << seed;
   EXPECT_EQ(o->levels, 2);
   EXPECT_EQ(o->maxSeconds, 900);
   // The shards of a range cover it exactly once.
   std::vector<std::uint64_t> all;
   for (int i = 1; i <= 4; ++i) {
-    auto s = SweepOptions::Parse({"--seeds", "3-12", "--shard", std::to_string(i) + "/4", "--out", "d"}, error);
+    auto s =
+        SweepOptions::Parse({"--seeds", "3-12", "--shard", std::to_string(i) + "/4", "--out", "d"}, error);
     ASSERT_TRUE(s);
     for (auto seed : s->Seeds()) all.push_back(seed);
   }
@@ -92,15 +95,24 @@ TEST(SweepOptions, ParsesRangesShardsAndRejectsBadValues) {
   EXPECT_EQ(all, (std::vector<std::uint64_t>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
   // A shard past the end of a short range has no seeds; a range at the top of the seed space ends.
   EXPECT_TRUE(SweepOptions::Parse({"--seeds", "5", "--shard", "3/3", "--out", "d"}, error)->Seeds().empty());
-  EXPECT_EQ(SweepOptions::Parse({"--seeds", "9223372036854775806-9223372036854775807", "--out", "d"}, error)->Seeds().size(), 2u);
+  EXPECT_EQ(SweepOptions::Parse({"--seeds", "9223372036854775806-9223372036854775807", "--out", "d"}, error)
+                ->Seeds()
+                .size(),
+            2u);
 
   const std::vector<std::vector<std::string>> bad = {
-      {"--seeds", "5-1", "--out", "d"},         {"--seeds", "1-x", "--out", "d"},
-      {"--seeds", "1-3"},                       {"--seeds", "1-3", "--out", "d", "--jobs", "0"},
-      {"--seeds", "1-3", "--out", "d", "--shard", "4/3"}, {"--seeds", "1-3", "--out", "d", "--max-seconds", "nan"},
-      {"--seeds", "1-3", "--out", "d", "--max-seconds", "0"}, {"--seeds", "1-3", "--out", "d", "--levels"},
-      {"--seeds", "0-18446744073709551615", "--out", "d"}, {"--merge", "--out", "d"},
-      {"--merge", "a", "--seeds", "1-2", "--out", "d"},    {"--seeds", "1-2", "--out", "d", "--colour", "red"},
+      {"--seeds", "5-1", "--out", "d"},
+      {"--seeds", "1-x", "--out", "d"},
+      {"--seeds", "1-3"},
+      {"--seeds", "1-3", "--out", "d", "--jobs", "0"},
+      {"--seeds", "1-3", "--out", "d", "--shard", "4/3"},
+      {"--seeds", "1-3", "--out", "d", "--max-seconds", "nan"},
+      {"--seeds", "1-3", "--out", "d", "--max-seconds", "0"},
+      {"--seeds", "1-3", "--out", "d", "--levels"},
+      {"--seeds", "0-18446744073709551615", "--out", "d"},
+      {"--merge", "--out", "d"},
+      {"--merge", "a", "--seeds", "1-2", "--out", "d"},
+      {"--seeds", "1-2", "--out", "d", "--colour", "red"},
   };
   for (const auto& args : bad) {
     error.clear();
@@ -114,7 +126,9 @@ TEST(SweepRecordFile, ATornLastLineIsCutAndAppendsStayWholeLines) {
   const std::string path = dir + "/levels.jsonl";
   {
     std::ofstream out(path);
-    out << Level(2, 1, 0, "win", 100).ToLine() << "\n" << "not a record\n" << Level(1, 1, 0, "lose", 90).ToLine().substr(0, 40);
+    out << Level(2, 1, 0, "win", 100).ToLine() << "\n"
+        << "not a record\n"
+        << Level(1, 1, 0, "lose", 90).ToLine().substr(0, 40);
   }
   RecordFile file(path);
   int skipped = 0;
@@ -151,7 +165,8 @@ TEST(SweepRecord, CrashRecordsKeepTheirStatusAndOddBytesStayValidJson) {
   EXPECT_EQ(back->exitStatus, crash.exitStatus);
   EXPECT_EQ(back->place, 2);
   ASSERT_EQ(back->stderrTail.size(), 1u);
-  for (const char* line : {"", "[]", "{\"seed\":-1}", "{\"seed\":1,\"place\":0}", "{\"seed\":1,\"rounds\":\"x\"}"})
+  for (const char* line :
+       {"", "[]", "{\"seed\":-1}", "{\"seed\":1,\"place\":0}", "{\"seed\":1,\"rounds\":\"x\"}"})
     EXPECT_FALSE(SweepRecord::FromLine(line)) << line;
 }
 
@@ -159,15 +174,19 @@ TEST(SweepCommandLines, ReproducingCommandsQuoteWhatTheShellWouldSplit) {
   struct Case {
     const char* word;
     const char* quoted;
-  } cases[] = {{"/usr/bin/brickyard", "/usr/bin/brickyard"}, {"my scene.json", "'my scene.json'"},
-               {"it's", "'it'\\''s'"}, {"", "''"}, {"$(rm -rf x)", "'$(rm -rf x)'"}};
+  } cases[] = {{"/usr/bin/brickyard", "/usr/bin/brickyard"},
+               {"my scene.json", "'my scene.json'"},
+               {"it's", "'it'\\''s'"},
+               {"", "''"},
+               {"$(rm -rf x)", "'$(rm -rf x)'"}};
   for (const Case& c : cases) EXPECT_EQ(WorkerCommand::ShellQuote(c.word), c.quoted);
   SweepOptions o;
   o.scene = "/levels/a b.json";
   o.maxSeconds = 12.5;
   WorkerCommand command(o, "/opt/brick yard");
-  EXPECT_EQ(command.Reproduce(7, 2), "'/opt/brick yard' --headless --autoplay --levels 2 --seed 7 --max-seconds 12.5 "
-                                     "--data-dir \"$(mktemp -d)\" --scene '/levels/a b.json'");
+  EXPECT_EQ(command.Reproduce(7, 2),
+            "'/opt/brick yard' --headless --autoplay --levels 2 --seed 7 --max-seconds 12.5 "
+            "--data-dir \"$(mktemp -d)\" --scene '/levels/a b.json'");
 }
 
 TEST(SvgChart, TicksAreRoundAndTextIsEscaped) {
@@ -186,7 +205,8 @@ TEST(SvgChart, TicksAreRoundAndTextIsEscaped) {
 }
 
 TEST(SweepReport, EveryChartHasATitleAxesAndNoOutsideResources) {
-  std::vector<SweepRecord> records = {Level(1, 1, 0, "win", 150), Level(2, 1, 0, "lose", 200), Level(3, 1, 1, "win", 240)};
+  std::vector<SweepRecord> records = {Level(1, 1, 0, "win", 150), Level(2, 1, 0, "lose", 200),
+                                      Level(3, 1, 1, "win", 240)};
   SweepRecord stall = Level(4, 1, 1, "", 0);
   stall.ended = false;
   stall.stalled = true;
@@ -202,7 +222,7 @@ TEST(SweepReport, EveryChartHasATitleAxesAndNoOutsideResources) {
   for (size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at + 1)) {
     const std::string svg = html.substr(at, html.find("</svg>", at) - at);
     EXPECT_NE(svg.find("font-weight=\"bold\""), std::string::npos);  // the title line
-    EXPECT_NE(svg.find("rotate(-90)"), std::string::npos);            // the y axis label
+    EXPECT_NE(svg.find("rotate(-90)"), std::string::npos);           // the y axis label
     ++charts;
   }
   // Two landmarks' histograms, win rates, drop-out order, deliveries, two knock-down charts.
@@ -213,7 +233,8 @@ TEST(SweepReport, EveryChartHasATitleAxesAndNoOutsideResources) {
 }
 
 TEST(SweepMerge, JoinsShardFoldersInSeedOrderAndRefusesMixedSweeps) {
-  const std::string a = FreshDir("shard-a"), b = FreshDir("shard-b"), c = FreshDir("shard-c"), out = FreshDir("merged");
+  const std::string a = FreshDir("shard-a"), b = FreshDir("shard-b"), c = FreshDir("shard-c"),
+                    out = FreshDir("merged");
   std::string error;
   SweepManifest m;
   m.seeds = "1-4 shard 1/2";
@@ -223,7 +244,8 @@ TEST(SweepMerge, JoinsShardFoldersInSeedOrderAndRefusesMixedSweeps) {
   m.seeds = "1-4 shard 2/2";
   ASSERT_TRUE(m.Save(b, error));
   RecordFile(a + "/levels.jsonl").Append({Level(3, 1, 0, "win", 100), Level(1, 1, 0, "lose", 90)}, error);
-  RecordFile(b + "/levels.jsonl").Append({Level(2, 1, 1, "win", 120), Level(4, 1, 0, "win", 130), Level(1, 1, 0, "win", 1)}, error);
+  RecordFile(b + "/levels.jsonl")
+      .Append({Level(2, 1, 1, "win", 120), Level(4, 1, 0, "win", 130), Level(1, 1, 0, "win", 1)}, error);
   SweepOptions options;
   options.merge = {a, b};
   options.out = out;

@@ -1,17 +1,16 @@
 // `brickyard sweep` end to end: real worker processes of the game's executable.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
 
 #include "app/sweep/RecordFile.h"
 
@@ -33,7 +32,8 @@ std::string FreshDir(const std::string& name) {
 
 /// Exit code of `brickyard sweep args` (output to files in `dir`'s parent), -1 if it did not exit.
 int Sweep(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + " " + BRICKYARD_BIN + " sweep " + args + " >>" + ::testing::TempDir() + "/sweep.out 2>&1";
+  std::string cmd =
+      env + " " + BRICKYARD_BIN + " sweep " + args + " >>" + ::testing::TempDir() + "/sweep.out 2>&1";
   int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -71,13 +71,15 @@ TEST(SweepRun, OneWorkerAndFourGiveTheSameLevels) {
 TEST(SweepRun, StallsAndCrashesAreRecordedWithTheirCommandsAndTheSweepGoesOn) {
   const std::string dir = FreshDir("broken");
   // 20 s of game time ends no level; the test hook makes seed 2's worker abort.
-  ASSERT_EQ(Sweep("--seeds 1-3 --jobs 2 --max-seconds 20 --out " + dir, "BRICKYARD_SWEEP_TEST_ABORT_SEED=2"), 4);
+  ASSERT_EQ(Sweep("--seeds 1-3 --jobs 2 --max-seconds 20 --out " + dir, "BRICKYARD_SWEEP_TEST_ABORT_SEED=2"),
+            4);
   std::vector<SweepRecord> r = Records(dir);
   ASSERT_EQ(r.size(), 3u);
   for (size_t i : {0u, 2u}) {
     EXPECT_TRUE(r[i].stalled) << r[i].ToLine();
     EXPECT_FALSE(r[i].ended);
-    EXPECT_NE(r[i].command.find("--levels 1 --seed " + std::to_string(r[i].seed) + " --max-seconds 20"), std::string::npos);
+    EXPECT_NE(r[i].command.find("--levels 1 --seed " + std::to_string(r[i].seed) + " --max-seconds 20"),
+              std::string::npos);
   }
   EXPECT_TRUE(r[1].crashed);
   EXPECT_EQ(r[1].exitStatus.rfind("signal 6", 0), 0u) << r[1].exitStatus;
@@ -153,7 +155,8 @@ TEST(SweepRun, RecordsCarryThePlainRunnersLinesForEveryLevelOfARun) {
   ASSERT_EQ(records.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     nlohmann::json plain = nlohmann::json::parse(lines[i]);
-    for (auto it = plain.begin(); it != plain.end(); ++it) EXPECT_EQ(records[i][it.key()], it.value()) << it.key();
+    for (auto it = plain.begin(); it != plain.end(); ++it)
+      EXPECT_EQ(records[i][it.key()], it.value()) << it.key();
     EXPECT_EQ(records[i]["place"], i + 1);
     // The second level's characters have their colours too (read after the reload).
     for (const auto& c : records[i]["colours"]) EXPECT_NE(c, "#000000") << records[i].dump();

@@ -3,4 +3,6 @@
 #pragma once
 #include <GLES3/gl3.h>
 
-inline void glDrawBuffer(GLenum buffer) { glDrawBuffers(1, &buffer); }
+inline void glDrawBuffer(GLenum buffer) {
+  glDrawBuffers(1, &buffer);
+}
