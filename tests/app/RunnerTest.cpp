@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/ReadText.h"
+
 namespace {
 
 int RunBrickyard(const std::string& args) {
@@ -113,13 +115,6 @@ struct Captured {
   int code = -1;
   std::string out, err;
 };
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 /// Runs a command line with no display in its environment, capturing both output streams.
 Captured RunWithoutDisplay(const std::string& commandLine) {

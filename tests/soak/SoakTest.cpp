@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ReadText.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -29,16 +31,9 @@ int EnvInt(const char* name, int fallback) {
   return value > 0 ? value : fallback;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 /// The integer pairs of the stored "SaveData" text ("key&value|key&value").
 std::map<std::string, int> StoredInts(const std::string& dir) {
-  Json prefs = Json::parse(ReadFile(dir + "/prefs.json"));
+  Json prefs = Json::parse(ReadText(dir + "/prefs.json"));
   Json save = Json::parse(prefs.at("SaveData").get<std::string>());
   std::map<std::string, int> out;
   std::stringstream ss(save.at("i").get<std::string>());
@@ -51,7 +46,7 @@ std::map<std::string, int> StoredInts(const std::string& dir) {
 }
 
 int TemplatesInLevel1() {
-  Json scene = Json::parse(ReadFile(std::string(BRICKYARD_ASSETS_DIR) + "/scenes/Level1.scene.json"));
+  Json scene = Json::parse(ReadText(std::string(BRICKYARD_ASSETS_DIR) + "/scenes/Level1.scene.json"));
   int count = 0;
   std::function<void(const Json&)> walk = [&](const Json& j) {
     if (j.is_object()) {
@@ -81,13 +76,13 @@ TEST(Soak, LevelsInARowStayConsistentAndFlat) {
                           std::to_string(levels) + " --seed " + std::to_string(seed) +
                           " --max-seconds 900 --data-dir " + dir + " >" + out + " 2>" + err;
   int status = std::system(cmd.c_str());
-  const std::string errors = ReadFile(err);
+  const std::string errors = ReadText(err);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << status << "\n" << errors;
   for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
     EXPECT_EQ(errors.find(report), std::string::npos) << errors;
 
   std::vector<Json> lines;
-  std::stringstream ss(ReadFile(out));
+  std::stringstream ss(ReadText(out));
   for (std::string line; std::getline(ss, line);) lines.push_back(Json::parse(line));
   ASSERT_EQ(static_cast<int>(lines.size()), levels);
 

@@ -14,15 +14,9 @@
 #include "app/sweep/SweepStats.h"
 #include "app/sweep/SweepSummary.h"
 #include "app/sweep/WorkerCommand.h"
+#include "support/ReadText.h"
 
 namespace {
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string FreshDir(const std::string& name) {
   std::string dir = ::testing::TempDir() + "/" + name;
   std::filesystem::remove_all(dir);
@@ -148,7 +142,7 @@ TEST(SweepRecordFile, ATornLastLineIsCutAndAppendsStayWholeLines) {
   EXPECT_EQ(records[0].seed, 1u);
   EXPECT_EQ(records[1].place, 2);
   EXPECT_EQ(records[2].seed, 2u);
-  EXPECT_EQ(Read(path).back(), '\n');
+  EXPECT_EQ(ReadText(path).back(), '\n');
 }
 
 TEST(SweepRecord, CrashRecordsKeepTheirStatusAndOddBytesStayValidJson) {
@@ -255,8 +249,8 @@ TEST(SweepMerge, JoinsShardFoldersInSeedOrderAndRefusesMixedSweeps) {
   ASSERT_EQ(merged.size(), 4u);
   for (size_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i].seed, i + 1);
   EXPECT_EQ(merged[0].result, "lose");  // seed 1 from the first folder named
-  EXPECT_NE(Read(out + "/summary.txt").find("levels per second  0.40"), std::string::npos);
-  EXPECT_NE(Read(out + "/report.html").find("<svg"), std::string::npos);
+  EXPECT_NE(ReadText(out + "/summary.txt").find("levels per second  0.40"), std::string::npos);
+  EXPECT_NE(ReadText(out + "/report.html").find("<svg"), std::string::npos);
 
   m.levels = 3;
   ASSERT_TRUE(m.Save(c, error));

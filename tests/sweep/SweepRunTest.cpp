@@ -13,17 +13,11 @@
 #include <thread>
 
 #include "app/sweep/RecordFile.h"
+#include "support/ReadText.h"
 
 extern char** environ;
 
 namespace {
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string FreshDir(const std::string& name) {
   std::string dir = ::testing::TempDir() + "/" + name;
   std::filesystem::remove_all(dir);
@@ -62,10 +56,10 @@ TEST(SweepRun, OneWorkerAndFourGiveTheSameLevels) {
     // Bricks picked up are delivered, dropped or still carried when the level ends.
     for (size_t s = 0; s < 4; ++s) EXPECT_GE(a[i].pickedUp[s], a[i].delivered[s] + a[i].dropped[s]);
   }
-  const std::string summary = Read(one + "/summary.txt");
+  const std::string summary = ReadText(one + "/summary.txt");
   EXPECT_NE(summary.find("levels    5 (5 ended)"), std::string::npos) << summary;
   EXPECT_NE(summary.find("stalls    0"), std::string::npos);
-  EXPECT_NE(Read(one + "/report.html").find("<svg"), std::string::npos);
+  EXPECT_NE(ReadText(one + "/report.html").find("<svg"), std::string::npos);
 }
 
 TEST(SweepRun, StallsAndCrashesAreRecordedWithTheirCommandsAndTheSweepGoesOn) {
@@ -88,10 +82,10 @@ TEST(SweepRun, StallsAndCrashesAreRecordedWithTheirCommandsAndTheSweepGoesOn) {
   // The stall's command plays the same level to the same bound.
   int status = std::system((r[0].command + " >/dev/null 2>&1").c_str());
   EXPECT_EQ(WEXITSTATUS(status), 3);
-  const std::string summary = Read(dir + "/summary.txt");
+  const std::string summary = ReadText(dir + "/summary.txt");
   EXPECT_NE(summary.find("stalls    2"), std::string::npos) << summary;
   EXPECT_NE(summary.find("crashes   1"), std::string::npos);
-  EXPECT_NE(Read(dir + "/report.html").find("aborting seed 2"), std::string::npos);
+  EXPECT_NE(ReadText(dir + "/report.html").find("aborting seed 2"), std::string::npos);
 }
 
 TEST(SweepRun, AnInterruptedSweepKeepsItsSeedsAndResumes) {
@@ -111,7 +105,7 @@ TEST(SweepRun, AnInterruptedSweepKeepsItsSeedsAndResumes) {
   posix_spawn_file_actions_destroy(&actions);
   // Ctrl-C as soon as the first seed is in.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (Read(dir + "/levels.jsonl").empty() && std::chrono::steady_clock::now() < deadline)
+  while (ReadText(dir + "/levels.jsonl").empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   kill(pid, SIGINT);
   int status = 0;
@@ -120,7 +114,7 @@ TEST(SweepRun, AnInterruptedSweepKeepsItsSeedsAndResumes) {
   std::vector<SweepRecord> before = Records(dir);
   ASSERT_FALSE(before.empty());
   if (before.size() == 8u) GTEST_SKIP() << "the sweep finished before the interrupt reached it";
-  EXPECT_EQ(WEXITSTATUS(status), 130) << Read(log);
+  EXPECT_EQ(WEXITSTATUS(status), 130) << ReadText(log);
 
   // A sweep killed mid-write leaves a torn line; the next run cuts it off.
   { std::ofstream(dir + "/levels.jsonl", std::ios::app) << "{\"seed\":5,\"pla"; }
@@ -148,7 +142,7 @@ TEST(SweepRun, RecordsCarryThePlainRunnersLinesForEveryLevelOfARun) {
     pclose(p);
   }
   ASSERT_EQ(lines.size(), 2u);
-  std::string text = Read(dir + "/levels.jsonl");
+  std::string text = ReadText(dir + "/levels.jsonl");
   std::vector<nlohmann::json> records;
   for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
     records.push_back(nlohmann::json::parse(text.substr(at, nl - at)));
