@@ -270,7 +270,8 @@ void Autopilot::FindBlockers() {
     const Vector3 scale = o->transform->GetLossyScale();
     float r = 0.5f;
     if (auto* box = o->GetComponent<BoxCollider>()) {
-      const float hx = std::fabs(box->size.x * scale.x) * 0.5f, hz = std::fabs(box->size.z * scale.z) * 0.5f;
+      const float hx = std::fabs(box->size.Get().x * scale.x) * 0.5f,
+                  hz = std::fabs(box->size.Get().z * scale.z) * 0.5f;
       r = std::sqrt(hx * hx + hz * hz);
     } else if (auto* sphere = o->GetComponent<SphereCollider>()) {
       r = sphere->radius * std::max(std::fabs(scale.x), std::fabs(scale.z));

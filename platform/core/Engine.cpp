@@ -451,6 +451,7 @@ void Engine::DestroyNow(GameObject* object) {
     StructureChanged();
   }
   if (Transform* p = object->transform->parent) {
+    if (object->transform->watchedBelow) p->CountWatchers(-object->transform->watchedBelow);
     std::erase(p->children, object->transform);
     object->transform->parent = nullptr;
   }

@@ -7,6 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
+#include "platform/core/Watched.h"
 
 /// A scene object: a name, tag, layer, active flag, a transform and its parts. Created and owned
 /// by the Engine; destroy it through Engine::Destroy.
@@ -14,7 +15,7 @@ class GameObject final : public Object {
  public:
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;  ///< physics layer [0, 31]
+  Watched<int> layer{&transform, 0};  ///< physics layer [0, 31]
   Transform* transform = nullptr;
   std::string fileId;  ///< id from the scene file this object came from (for references)
 

@@ -313,6 +313,17 @@ struct FieldCodec<T, std::enable_if_t<HasDescribe<T>::value && !std::is_base_of_
   static void Load(T& v, const Json& j, LoadContext& c) { FieldsOf<T>().LoadObject(&v, j, c); }
 };
 
+/// A watched field loads through a copy, so that the load counts as one reported write.
+template <class T>
+struct FieldCodec<Watched<T>> {
+  static Json Save(const Watched<T>& v, SaveContext& ctx) { return FieldCodec<T>::Save(v.Get(), ctx); }
+  static void Load(Watched<T>& v, const Json& j, LoadContext& c) {
+    T value = v.Get();
+    FieldCodec<T>::Load(value, j, c);
+    v = value;
+  }
+};
+
 template <class T>
 struct FieldCodec<std::vector<T>> {
   static Json Save(const std::vector<T>& v, SaveContext& ctx) {

@@ -210,7 +210,7 @@ struct Writer {
     j["id"] = ctx.idOf(&o);
     if (o.tag != "Untagged") j["tag"] = o.tag;
     std::string layerName = o.GetEngine().layers.LayerToName(o.layer);
-    j["layer"] = layerName.empty() ? Json(o.layer) : Json(layerName);
+    j["layer"] = layerName.empty() ? Json(o.layer.Get()) : Json(layerName);
     if (!o.ActiveSelf()) j["active"] = false;
     if (o.persistent) j["persistent"] = true;
     SaveContext& c = ctx;

@@ -50,9 +50,16 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vector3 wp = GetPosition();
   Quaternion wr = GetRotation();
   Vector3 ws = GetLossyScale();
-  if (parent) std::erase(parent->children, this);
+  // The subtree's watchers move from the old ancestors' counts to the new ones'.
+  if (parent) {
+    if (watchedBelow) parent->CountWatchers(-watchedBelow);
+    std::erase(parent->children, this);
+  }
   parent = newParent;
-  if (parent) parent->children.push_back(this);
+  if (parent) {
+    parent->children.push_back(this);
+    if (watchedBelow) parent->CountWatchers(watchedBelow);
+  }
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -101,8 +108,34 @@ uint64_t& ChangeCounter() {
 }
 }  // namespace
 
-void Transform::Touch() {
-  version = ++ChangeCounter();
+uint64_t Transform::NextVersion() {
+  return ++ChangeCounter();
+}
+
+void Transform::TellWatchersBelow() const {
+  ReportEdit();
+  for (const Transform* c : children)
+    if (c->watchedBelow) c->TellWatchersBelow();
+}
+
+void Transform::CountWatchers(int n) {
+  for (Transform* t = this; t; t = t->parent) t->watchedBelow += n;
+}
+
+void Transform::AddWatcher(TransformWatcher& w) {
+  w.nextWatcher = watchers;
+  watchers = &w;
+  CountWatchers(1);
+}
+
+void Transform::RemoveWatcher(TransformWatcher& w) {
+  for (TransformWatcher** at = &watchers; *at; at = &(*at)->nextWatcher)
+    if (*at == &w) {
+      *at = w.nextWatcher;
+      w.nextWatcher = nullptr;
+      CountWatchers(-1);
+      return;
+    }
 }
 
 uint64_t Transform::ChainVersion() const {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Quaternion.h"
+#include "platform/core/TransformWatcher.h"
 #include "platform/core/Vector3.h"
 
 /// Position, rotation and scale of an object, local to its parent; every object has exactly one.
@@ -69,9 +70,26 @@ class Transform final : public Component {
   /// physics uses it to skip bodies that did not move.
   uint64_t Version() const { return parent ? ChainVersion() : version; }
 
+  /// Hooks `w` to this transform: it is told of every change of this transform or an ancestor
+  /// and of every ReportEdit. Costs nothing to changes of transforms with no watcher below.
+  void AddWatcher(TransformWatcher& w);
+  void RemoveWatcher(TransformWatcher& w);
+  /// Tells this transform's own watchers (not its descendants') that a watched field of the
+  /// object or of one of its parts was written.
+  void ReportEdit() const {
+    for (TransformWatcher* w = watchers; w; w = w->nextWatcher) w->TransformChanged();
+  }
+
  private:
   friend class Engine;
-  void Touch();
+  void Touch() {
+    version = NextVersion();
+    if (watchedBelow) TellWatchersBelow();
+  }
+  static uint64_t NextVersion();
+  void TellWatchersBelow() const;
+  /// Adds `n` to the watcher counts of this transform and its ancestors.
+  void CountWatchers(int n);
   uint64_t ChainVersion() const;
   Vector3 localPosition;
   Quaternion localRotation;
@@ -79,4 +97,6 @@ class Transform final : public Component {
   Transform* parent = nullptr;
   uint64_t version = 1;  // next to parent: Version() reads both
   std::vector<Transform*> children;
+  TransformWatcher* watchers = nullptr;
+  int watchedBelow = 0;  ///< watchers of this transform and all its descendants
 };

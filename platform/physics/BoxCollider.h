@@ -7,9 +7,9 @@ class BoxCollider : public Collider {
   BY_COMPONENT("BoxCollider")
 
  public:
-  Vector3 size{1, 1, 1};  ///< [units], each > 0
+  Watched<Vector3> size{&transform, {1, 1, 1}};  ///< [units], each > 0
 
-  BoxCollider() { WatchShapeFields(&size, sizeof size); }
+  BoxCollider() { ShapeFieldsAreWatched(); }
 
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;

@@ -8,7 +8,7 @@ ShapeDesc CapsuleCollider::BuildShape(Vector3 lossyScale) const {
   ShapeDesc s;
   s.type = ShapeType::Capsule;
   s.axis = direction;  // an axis outside 0..2 is rejected when the body is made
-  const int a = std::clamp(direction, 0, 2);
+  const int a = std::clamp(direction.Get(), 0, 2);
   const float across = std::max(axes[(a + 1) % 3], axes[(a + 2) % 3]);
   s.radius = radius * across;
   s.height = height * axes[a];

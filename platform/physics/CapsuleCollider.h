@@ -8,15 +8,11 @@ class CapsuleCollider : public Collider {
   BY_COMPONENT("CapsuleCollider")
 
  public:
-  float radius = 0.5f;  ///< [units], > 0
-  float height = 2.0f;  ///< total length including both caps [units]
-  int direction = 1;
+  Watched<float> radius{&transform, 0.5f};  ///< [units], > 0
+  Watched<float> height{&transform, 2.0f};  ///< total length including both caps [units]
+  Watched<int> direction{&transform, 1};
 
-  CapsuleCollider() {
-    // radius through direction, declared in a row
-    WatchShapeFields(&radius, static_cast<size_t>(reinterpret_cast<const char*>(&direction + 1) -
-                                                  reinterpret_cast<const char*>(&radius)));
-  }
+  CapsuleCollider() { ShapeFieldsAreWatched(); }
 
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;

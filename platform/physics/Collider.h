@@ -5,13 +5,14 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/core/Vector3.h"
+#include "platform/core/Watched.h"
 #include "platform/physics/PhysicsWorld.h"
 
 class RigidBody;
 struct ColliderEntry;
 
-/// The parameters that decide a collider's shape; compared every physics step so that edits
-/// to public fields are noticed.
+/// The parameters that decide a collider's shape; compared when a collider was edited, to tell
+/// whether its body needs a new shape.
 struct ShapeKey {
   ShapeType type = ShapeType::Box;
   Vector3 size;
@@ -37,8 +38,8 @@ struct ShapeKey {
 /// physics step. A trigger reports entries (OnTriggerEnter) instead of colliding.
 class Collider : public Component {
  public:
-  bool isTrigger = false;
-  Vector3 center;  ///< shape centre in the object's local space [units]
+  Watched<bool> isTrigger{&transform, false};
+  Watched<Vector3> center{&transform, {}};  ///< shape centre in the object's local space [units]
 
   ~Collider() override;
 
@@ -53,19 +54,16 @@ class Collider : public Component {
   /// The shape in the object's local space scaled by `lossyScale`.
   virtual ShapeDesc BuildShape(Vector3 lossyScale) const = 0;
   virtual ShapeKey Key() const = 0;
-  /// Key() == key, without making a key (checked for every collider before every step).
+  /// Key() == key, without making a key (checked for every edited collider before a step).
   virtual bool KeyEquals(const ShapeKey& key) const { return Key() == key; }
 
  protected:
   /// Removes the collider from the world (no-op when it is not in it).
   void LeaveWorld();
-  /// Names the shape fields of the derived type (besides `center`): up to 12 bytes of this
-  /// object. Before each step the physics system compares them as raw bytes with what it applied
-  /// last and calls KeyEquals only when they differ; without them it always calls KeyEquals.
-  void WatchShapeFields(const void* at, size_t bytes) {
-    shapeFieldsAt = at;
-    shapeFieldsBytes = bytes <= 12 ? static_cast<unsigned char>(bytes) : 0;
-  }
+  /// Declares that every field the derived type's shape depends on (besides `center`) is a
+  /// Watched field, so that the physics system need not compare an unedited collider's shape
+  /// before every step. Without it the collider is looked at before every step.
+  void ShapeFieldsAreWatched() { shapeWatched = true; }
 
  private:
   friend class ColliderRegistry;
@@ -73,6 +71,5 @@ class Collider : public Component {
   Ref<RigidBody> rigidBody;
   ColliderEntry* entry = nullptr;
   PhysicsWorld* world = nullptr;
-  const void* shapeFieldsAt = nullptr;
-  unsigned char shapeFieldsBytes = 0;
+  bool shapeWatched = false;
 };

@@ -1,7 +1,5 @@
 #include "platform/physics/ColliderRegistry.h"
 
-#include <cstring>
-
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/CharacterMover.h"
@@ -37,8 +35,13 @@ void SendToParts(std::vector<Ref<Component>>& parts, const Ref<Collider>& receiv
 
 ColliderRegistry::ColliderRegistry(PhysicsWorld& w) : world(w) {}
 
+void ColliderEntry::TransformChanged() {
+  registry->Mark(*this);
+}
+
 ColliderRegistry::~ColliderRegistry() {
   for (auto& e : entries) {
+    e->collider->transform->RemoveWatcher(*e);
     if (e->mover) e->mover->mover.reset();
     e->collider->entry = nullptr;
     e->collider->world = nullptr;
@@ -73,10 +76,14 @@ void ColliderRegistry::Add(Collider& c) {
   auto e = std::make_unique<ColliderEntry>();
   e->collider = &c;
   e->mover = dynamic_cast<CharacterMover*>(&c);
+  e->registry = this;
   e->index = entries.size();
   c.entry = e.get();
   c.world = &world;
+  c.transform->AddWatcher(*e);
   entries.push_back(std::move(e));
+  if (marked.size() * 64 < entries.size()) marked.push_back(0);
+  SetMark(c.entry->index, true);
   CreateBody(*c.entry);
   if (RigidBody* rb = c.rigidBody.Get(); rb && !rb->primary) rb->primary = Ref<Collider>(&c);
 }
@@ -124,7 +131,10 @@ void ColliderRegistry::Remove(Collider& c) {
   else if (e->body)
     world.DestroyBody(e->body);
   if (RigidBody* rb = c.rigidBody.Get(); rb && rb->primary.Get() == &c) rb->primary = Ref<Collider>();
-  const size_t i = e->index;
+  c.transform->RemoveWatcher(*e);
+  const size_t i = e->index, last = entries.size() - 1;
+  SetMark(i, IsMarked(last));  // the last entry takes the removed one's place
+  SetMark(last, false);
   entries[i].swap(entries.back());
   entries[i]->index = i;
   entries.pop_back();
@@ -193,7 +203,6 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
   e.rigidBody = c.rigidBody.Get();
   e.kinematic = e.rigidBody && e.rigidBody->isKinematic;
   e.quick = e.motion != BodyMotion::Dynamic;
-  SnapShape(e);
   if (RigidBody* rb = c.rigidBody.Get()) {
     if (rb->useGravity != e.useGravity) {
       e.useGravity = rb->useGravity;
@@ -226,54 +235,24 @@ bool ColliderRegistry::Unchanged(const ColliderEntry& e) {
   // Without a body part the collider is static; a kinematic part decides its motion alone.
   if (rb && (!rb->isKinematic || !e.kinematic || rb->useGravity != e.useGravity || rb->mass != e.mass))
     return false;
-  return ShapeUnchanged(e);
+  return c.KeyEquals(e.key);
 }
 
-void ColliderRegistry::SnapShape(ColliderEntry& e) {
-  const Collider& c = *e.collider;
-  // Only a key that compares equal to its fields (no NaN) may stand for them as bytes.
-  e.shapeSnapped = c.shapeFieldsBytes > 0 && c.KeyEquals(e.key);
-  if (!e.shapeSnapped) return;
-  std::memcpy(e.shapeBytes, &c.center, sizeof c.center);
-  std::memcpy(e.shapeBytes + sizeof c.center, c.shapeFieldsAt, c.shapeFieldsBytes);
-}
-
-inline bool ColliderRegistry::ShapeUnchanged(const ColliderEntry& e) {
-  const Collider& c = *e.collider;
-  static_assert(sizeof c.center == 12);
-  if (!e.shapeSnapped || std::memcmp(e.shapeBytes, &c.center, 12) != 0) return c.KeyEquals(e.key);
-  const unsigned char* own = e.shapeBytes + 12;
-  switch (c.shapeFieldsBytes) {  // fixed sizes, so the compares are inlined
-    case 4:
-      return std::memcmp(own, c.shapeFieldsAt, 4) == 0 || c.KeyEquals(e.key);
-    case 8:
-      return std::memcmp(own, c.shapeFieldsAt, 8) == 0 || c.KeyEquals(e.key);
-    case 12:
-      return std::memcmp(own, c.shapeFieldsAt, 12) == 0 || c.KeyEquals(e.key);
-    default:
-      return c.KeyEquals(e.key);
-  }
+bool ColliderRegistry::NeedsLookEveryStep(const ColliderEntry& e) {
+  // A dynamic part's other colliders follow the primary one, which may change without an edit.
+  return !e.quick || !e.collider->shapeWatched || (e.rigidBody && !e.kinematic);
 }
 
 void ColliderRegistry::BeforeStep() {
-  // A resting collider costs the cache misses on its entry, its part, its transform, its object
-  // and its body part, which depend on one another. Fetching them a few entries ahead lets the
-  // misses of neighbouring colliders overlap instead of queueing.
-  constexpr size_t kEntryAhead = 24, kPartAhead = 16, kOwnersAhead = 8;
-  const size_t n = entries.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kEntryAhead < n) __builtin_prefetch(entries[i + kEntryAhead].get());
-    if (i + kPartAhead < n) __builtin_prefetch(entries[i + kPartAhead]->collider);
-    if (i + kOwnersAhead < n) {
-      const Collider* ahead = entries[i + kOwnersAhead]->collider;
-      __builtin_prefetch(ahead->transform);
-      __builtin_prefetch(ahead->gameObject);
-      __builtin_prefetch(ahead->rigidBody.Get());
-      __builtin_prefetch(ahead->shapeFieldsAt);
+  // Syncing changes no transform and no watched field, so no mark appears during the loop.
+  for (size_t w = 0; w < marked.size(); ++w) {
+    for (uint64_t bits = marked[w]; bits; bits &= bits - 1) {
+      const size_t i = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      ColliderEntry& e = *entries[i];
+      if (!Unchanged(e)) Sync(e);
+      e.fresh = false;
+      SetMark(i, NeedsLookEveryStep(e));
     }
-    ColliderEntry& e = *entries[i];
-    if (!Unchanged(e)) Sync(e);
-    e.fresh = false;
   }
 }
 

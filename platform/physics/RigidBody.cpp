@@ -8,6 +8,12 @@ void RigidBody::Awake() {
   // Colliders that were enabled before this part existed pick it up now.
   for (Collider* c : gameObject->GetComponents<Collider>())
     if (!c->rigidBody) c->rigidBody = Ref<RigidBody>(this);
+  transform->ReportEdit();
+}
+
+void RigidBody::OnDestroy() {
+  // The colliders' references to this part lapse right after this hook.
+  transform->ReportEdit();
 }
 
 PhysicsWorld* RigidBody::World() const {

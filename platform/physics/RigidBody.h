@@ -3,6 +3,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Vector3.h"
+#include "platform/core/Watched.h"
 #include "platform/physics/PhysicsWorld.h"
 
 class Collider;
@@ -16,9 +17,9 @@ class RigidBody : public Component {
   BY_COMPONENT("RigidBody")
 
  public:
-  float mass = 1.0f;  ///< [mass units], > 0
-  bool isKinematic = false;
-  bool useGravity = true;
+  Watched<float> mass{&transform, 1.0f};  ///< [mass units], > 0
+  Watched<bool> isKinematic{&transform, false};
+  Watched<bool> useGravity{&transform, true};
 
   /// [units/s]; zero while the body is not in the world.
   Vector3 GetVelocity() const;
@@ -39,6 +40,7 @@ class RigidBody : public Component {
                          ForceMode mode = ForceMode::Force);
 
   void Awake() override;
+  void OnDestroy() override;
 
   static void Describe(TypeBuilder<RigidBody>& t) {
     t.Field("mass", &RigidBody::mass)

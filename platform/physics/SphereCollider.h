@@ -7,9 +7,9 @@ class SphereCollider : public Collider {
   BY_COMPONENT("SphereCollider")
 
  public:
-  float radius = 0.5f;  ///< [units], > 0
+  Watched<float> radius{&transform, 0.5f};  ///< [units], > 0
 
-  SphereCollider() { WatchShapeFields(&radius, sizeof radius); }
+  SphereCollider() { ShapeFieldsAreWatched(); }
 
   ShapeDesc BuildShape(Vector3 lossyScale) const override;
   ShapeKey Key() const override;

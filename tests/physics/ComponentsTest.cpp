@@ -289,8 +289,8 @@ TEST_F(PhysicsParts, FieldEditsApplyAtTheNextStep) {
   EXPECT_EQ(Physics::OverlapSphere(engine, {0.9f, 1.5f, 0}, 0.05f).size(), 1u) << "the scale widened it";
 }
 
-// Resting colliders that nothing touched for a while are passed over by a cheap comparison
-// before each step; every kind of edit must still reach the world at the next step.
+// Resting colliders are not looked at before a step unless an edit marked them; every kind of
+// edit must still reach the world at the next step.
 TEST_F(PhysicsParts, EditsToLongRestingCollidersApplyAtTheNextStep) {
   struct Case {
     const char* name;
@@ -360,6 +360,13 @@ TEST_F(PhysicsParts, EditsToLongRestingCollidersApplyAtTheNextStep) {
        LayerMask::Everything,
        true,
        true},
+      {"body part added",
+       box,
+       [](GameObject& o, Collider&) { o.AddComponent<RigidBody>(); },
+       {0, 0.45f, 0},
+       LayerMask::Everything,
+       true,
+       true},
   };
   for (const Case& k : cases) {
     Engine e;
@@ -374,6 +381,30 @@ TEST_F(PhysicsParts, EditsToLongRestingCollidersApplyAtTheNextStep) {
     EXPECT_EQ(!Physics::OverlapSphere(e, k.probe, 0.05f, k.mask, k.includeTriggers).empty(), !k.foundBefore)
         << k.name;
   }
+}
+
+// A carried collider follows whichever object carries it now, however deep below, and no longer
+// the one it left.
+TEST_F(PhysicsParts, CollidersFollowTheirCurrentCarrierOnly) {
+  GameObject* oldCarrier = engine.CreateObject("Old");
+  GameObject* carrier = engine.CreateObject("Carrier");
+  GameObject* stack = engine.CreateObject("Stack", carrier->transform);
+  GameObject* brick = Brick("Brick", {0, 0, 0}, true, oldCarrier->transform);
+  auto at = [&](Vector3 p) { return Physics::OverlapSphere(engine, p, 0.05f, LayerMask::Of(7)).size(); };
+  engine.Simulate(0.1f);
+  brick->transform->SetParent(stack->transform);
+  engine.Simulate(0.1f);
+  oldCarrier->transform->SetPosition({-3, 0, 0});
+  carrier->transform->SetPosition({3, 0, 0});
+  engine.Simulate(0.1f);
+  EXPECT_EQ(at({3, 0, 0}), 1u);
+  EXPECT_EQ(at({0, 0, 0}), 0u);
+  stack->transform->SetParent(nullptr);  // the stack and its brick stay where they are
+  carrier->transform->SetPosition({6, 0, 0});
+  stack->transform->SetLocalScale({1, 1, 10});  // a scale up the chain reshapes the brick
+  engine.Simulate(0.1f);
+  EXPECT_EQ(at({3, 0, 1.2f}), 1u);
+  EXPECT_EQ(at({6, 0, 0}), 0u);
 }
 
 TEST_F(PhysicsParts, OverlapSphereReturnsCollidersOfTheMaskedLayers) {
