@@ -108,11 +108,17 @@ T* ComponentCast(Component* part) {
       std::ptrdiff_t offset = 0;  // from the Component to the T inside the same object
       bool matches = false;
     };
-    // Enough slots that the game's few dozen part types rarely share one (a shared slot means a
-    // dynamic_cast each time the two types alternate).
+    // A type looks in its home slot and the three after it, so that two types sharing a home
+    // slot do not push each other out (which would mean a dynamic_cast each time they alternate).
     static thread_local Slot slots[256];
     const std::type_info* type = &typeid(*part);
-    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 56];
+    const size_t home = (reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 56;
+    Slot* found = nullptr;
+    for (size_t probe = 0; probe < 4 && !found; ++probe) {
+      Slot& s = slots[(home + probe) & 255];
+      if (s.type == type || !s.type) found = &s;
+    }
+    Slot& slot = found ? *found : slots[home];
     if (slot.type != type) {
       T* t = dynamic_cast<T*>(part);
       slot.type = type;
