@@ -82,6 +82,7 @@ GameObject* Engine::NewObject(const std::string& name, Transform* parent) {
   }
   raw->wasActiveInHierarchy = raw->ActiveInHierarchy();
   StructureChanged();
+  PartChanged(tr);
   return raw;
 }
 
@@ -121,6 +122,7 @@ GameObject* Engine::Instantiate(const Template& tpl, Transform* parent) {
 
 void Engine::ComponentAdded(Component* c) {
   StructureChanged();
+  PartChanged(c);
   c->serial = nextSerial++;
   AddToHookLists(c);
   if (batchDepth > 0) {
@@ -183,8 +185,15 @@ void CollectSubtree(Transform& t, std::vector<GameObject*>& out) {
 }
 }  // namespace
 
+void Engine::SubtreeChanged(const Transform& root, bool activityOnly) const {
+  if (typeQueries.empty()) return;
+  for (const auto& c : root.gameObject->Components()) PartChanged(c.get(), activityOnly);
+  for (const Transform* child : root.Children()) SubtreeChanged(*child, activityOnly);
+}
+
 void Engine::ActivationChanged(GameObject* root) {
   StructureChanged();
+  SubtreeChanged(*root->transform, true);
   // Hooks below may change activity again (a nested call): each depth has its own list.
   if (activationLists.size() <= activationDepth)
     activationLists.push_back(std::make_unique<std::vector<GameObject*>>());
@@ -438,6 +447,7 @@ void Engine::DestroyNow(GameObject* object) {
       if (c->destroying) continue;
       c->destroying = true;
       StructureChanged();
+      PartChanged(c);
       if (c->awoken) c->OnDestroy();
     }
   for (GameObject* o : subtree) {
@@ -449,6 +459,7 @@ void Engine::DestroyNow(GameObject* object) {
     o->Expire();
     o->destroyed = true;
     StructureChanged();
+    for (const auto& c : o->components) PartChanged(c.get());
   }
   if (Transform* p = object->transform->parent) {
     if (object->transform->watchedBelow) p->CountWatchers(-object->transform->watchedBelow);
@@ -479,6 +490,7 @@ void Engine::FlushDestroyed() {
       }
       c->destroying = true;
       StructureChanged();
+      PartChanged(c);
       if (c->awoken) c->OnDestroy();
       coroutines.StopAll(c);
       c->Expire();

@@ -89,17 +89,19 @@ class Engine {
     return out;
   }
   /// The same into `out` (replaced), so a caller asking every frame reuses its storage. The
-  /// answer is kept per type until the scene's make-up changes (see StructureVersion).
+  /// answer is kept per type until a part of that type comes or goes, or the activity of an
+  /// object holding one may have changed.
   template <class T>
   void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
     TypeQuery& q = TypeQueryOf(TypeQuerySlot<T>(), includeInactive);
-    if (q.version != structureVersion) {
+    if (!q.valid) {
       q.items.clear();
       for (GameObject* o : order)
         if (o && !o->IsDestroyed() && (includeInactive || o->ActiveInHierarchy()))
           for (const auto& c : o->Components())
             if (T* t = ComponentCast<T>(c.get()); t && !c->destroying) q.items.push_back(t);
-      q.version = structureVersion;
+      q.matches = [](Component* c) { return ComponentCast<T>(c) != nullptr; };
+      q.valid = true;
     }
     out.resize(q.items.size());
     for (size_t i = 0; i < q.items.size(); ++i) out[i] = static_cast<T*>(q.items[i]);
@@ -189,7 +191,8 @@ class Engine {
 
   /// One cached FindObjectsOfType answer (items are T* of the slot's type).
   struct TypeQuery {
-    uint64_t version = 0;  // structureVersion it was made at; 0: never
+    bool valid = false;
+    bool (*matches)(Component*) = nullptr;  ///< whether a part is of the slot's type
     std::vector<void*> items;
   };
   static size_t NextTypeQuerySlot() {
@@ -207,6 +210,15 @@ class Engine {
     return typeQueries[i];
   }
   void StructureChanged() { ++structureVersion; }
+  /// Drops the kept answers `part` may be in (`activityOnly`: only those of active objects).
+  void PartChanged(Component* part, bool activityOnly = false) const {
+    for (size_t i = 0; i < typeQueries.size(); ++i) {
+      TypeQuery& q = typeQueries[i];
+      if (q.valid && !(activityOnly && (i & 1)) && q.matches(part)) q.valid = false;
+    }
+  }
+  /// PartChanged for every part of `root` and its descendants.
+  void SubtreeChanged(const Transform& root, bool activityOnly) const;
 
   std::vector<std::unique_ptr<EngineSystem>> systems;
   std::map<std::type_index, EngineSystem*> systemIndex;

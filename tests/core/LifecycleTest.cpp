@@ -215,3 +215,38 @@ TEST(FrameLoop, FixedStepsFollowTheAccumulator) {
   engine.Simulate(1.0f);  // 60 frames of 1/60 s -> 50 steps of 0.02 s
   EXPECT_EQ(steps, 50);
 }
+
+// FindObjectsOfType keeps its answer per type between changes; every change that can alter the
+// answer must drop it, whatever unrelated changes came in between.
+TEST(FindObjectsOfType, KeptAnswersFollowPartsObjectsAndActivity) {
+  Engine e;
+  auto count = [&](bool inactiveToo) { return e.FindObjectsOfType<Recorder>(inactiveToo).size(); };
+  GameObject* parent = e.CreateObject("parent");
+  GameObject* a = e.CreateObject("a", parent->transform);
+  a->AddComponent<Recorder>();
+  EXPECT_EQ(count(false), 1u);
+  EXPECT_EQ(count(true), 1u);
+  int steps = 0;
+  e.CreateObject("other")->AddComponent<StepCounter>()->n = &steps;
+  EXPECT_EQ(count(false), 1u);
+  parent->SetActive(false);
+  EXPECT_EQ(count(false), 0u);
+  EXPECT_EQ(count(true), 1u);
+  GameObject* b = e.CreateObject("b");
+  b->AddComponent<Recorder>();
+  EXPECT_EQ(count(false), 1u);
+  b->transform->SetParent(parent->transform);  // under the inactive parent
+  EXPECT_EQ(count(false), 0u);
+  EXPECT_EQ(count(true), 2u);
+  parent->SetActive(true);
+  EXPECT_EQ(count(false), 2u);
+  e.Destroy(a->GetComponent<Recorder>());
+  EXPECT_EQ(count(false), 2u) << "a deferred destroy waits for the end of the frame";
+  e.Simulate(0.02f);
+  EXPECT_EQ(count(false), 1u);
+  e.CreateObject("c", b->transform)->AddComponent<Recorder>();
+  EXPECT_EQ(count(false), 2u);
+  e.DestroyImmediate(b);
+  EXPECT_EQ(count(false), 0u);
+  EXPECT_EQ(count(true), 0u);
+}
