@@ -34,7 +34,7 @@ void EnemyController::Update() {
   }
   if (!agent) return;
   if (agent->IsStopped()) agent->SetStopped(false);
-  if (!agent->PathPending() && agent->RemainingDistance() < kGoalDistance) ChooseTarget();
+  if (!agent->PathPending() && agent->RemainingDistanceBelow(kGoalDistance)) ChooseTarget();
   if (Animator* a = _animator.Get()) a->SetFloat("Speed", 1.0f);
   agent->SetDestination(target);
 }

@@ -312,6 +312,18 @@ float NavCrowd::RemainingDistance(NavAgentId id) const {
   return agent->remainingCache;
 }
 
+bool NavCrowd::RemainingBelow(NavAgentId id, float limit) const {
+  const Agent* agent = Find(id);
+  if (HasPath(id) && agent->remainingStamp != stamp) {
+    const dtPathCorridor& corridor = crowd->getAgent(agent->crowdIndex)->corridor;
+    // The path runs from the agent through its corners to the corridor's target; the margin
+    // covers the rounding of the summed legs.
+    const float straight = dtVdist(crowd->getAgent(agent->crowdIndex)->npos, corridor.getTarget());
+    if (corridor.getPathCount() > 0 && straight > limit * 1.001f + 1e-3f) return false;
+  }
+  return RemainingDistance(id) < limit;
+}
+
 float NavCrowd::ComputeRemaining(const Agent& agent) const {
   const dtCrowdAgent* ag = crowd->getAgent(agent.crowdIndex);
   const dtPathCorridor& corridor = ag->corridor;

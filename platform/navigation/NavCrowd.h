@@ -72,6 +72,9 @@ class NavCrowd {
   /// Length of the straight path from the agent to the end of its path [units], or
   /// kUnknownDistance while there is no path or it is pending.
   float RemainingDistance(NavAgentId id) const;
+  /// RemainingDistance(id) < limit, without measuring the path when the agent is farther than
+  /// `limit` from the path's end in a straight line (no path is shorter than that).
+  bool RemainingBelow(NavAgentId id, float limit) const;
 
   /// Moves the agent to the nearest mesh point to `position` at once; it keeps its destination and
   /// replans from there. False when the point is not near the mesh (the agent then stands at

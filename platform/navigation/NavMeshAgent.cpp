@@ -68,6 +68,11 @@ float NavMeshAgent::RemainingDistance() const {
   return crowd ? crowd->RemainingDistance(id) : NavCrowd::kUnknownDistance;
 }
 
+bool NavMeshAgent::RemainingDistanceBelow(float limit) const {
+  NavCrowd* crowd = Crowd();
+  return crowd ? crowd->RemainingBelow(id, limit) : NavCrowd::kUnknownDistance < limit;
+}
+
 bool NavMeshAgent::Warp(Vector3 position) {
   NavCrowd* crowd = Crowd();
   if (!crowd) return false;

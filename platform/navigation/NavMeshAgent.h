@@ -38,6 +38,8 @@ class NavMeshAgent : public Component {
   bool HasPath() const;
   /// Length of the rest of the path [units]; +infinity while there is no path or it is pending.
   float RemainingDistance() const;
+  /// RemainingDistance() < limit, cheaper while the agent is far from the end of its path.
+  bool RemainingDistanceBelow(float limit) const;
   /// Moves the agent and its object at once to the nearest mesh point; keeps the destination.
   bool Warp(Vector3 position);
   /// [units/s]

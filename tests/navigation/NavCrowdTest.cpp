@@ -69,6 +69,28 @@ TEST_F(NavCrowdTest, AgentReachesAGoalBehindTheWall) {
   EXPECT_LT(crowd.GetVelocity(id).Magnitude(), 0.2f);
 }
 
+// The shortcut of RemainingBelow must answer as comparing RemainingDistance does, all the way
+// round the wall (where the path is much longer than the straight line) and at the goal.
+TEST_F(NavCrowdTest, RemainingBelowAgreesWithTheMeasuredDistance) {
+  NavAgentId id = crowd.AddAgent({-10, 0, 0}, NavAgentParams{});
+  EXPECT_FALSE(crowd.RemainingBelow(id, 1e9f)) << "no path yet";
+  ASSERT_TRUE(crowd.SetDestination(id, {10, 0, 0}));
+  int disagreements = 0, below = 0;
+  for (int i = 0; i < 1000; ++i) {
+    crowd.Update(kStep);
+    const float limits[] = {0.3f, 3.0f, 21.0f, 25.0f};
+    bool answers[4];
+    // All asked before the distance is measured (and kept for the step).
+    for (int k = 0; k < 4; ++k) answers[k] = crowd.RemainingBelow(id, limits[k]);
+    for (int k = 0; k < 4; ++k) {
+      disagreements += answers[k] != (crowd.RemainingDistance(id) < limits[k]) ? 1 : 0;
+      below += answers[k] ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+  EXPECT_GT(below, 1000) << "the walk reached every limit";
+}
+
 TEST_F(NavCrowdTest, StoppedAgentHoldsStillEvenWhenBumpedAndResumes) {
   NavAgentId walker = crowd.AddAgent({-10, 0, 15}, NavAgentParams{});
   ASSERT_TRUE(crowd.SetDestination(walker, {10, 0, 15}));
