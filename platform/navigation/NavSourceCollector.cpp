@@ -1,7 +1,5 @@
 #include "platform/navigation/NavSourceCollector.h"
 
-#include <optional>
-
 #include "platform/core/Engine.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshSource.h"
@@ -91,14 +89,21 @@ NavSourceEntry EntryFor(Collider& c) {
           (c.GetEngine().layers.navigationWalkable & LayerMask::Of(c.gameObject->layer)) != 0, c.Key()};
 }
 
-/// What the part looks like now, if it is still a source.
-std::optional<NavSourceEntry> Current(Component* part) {
-  if (!part || !Usable(*part)) return std::nullopt;
-  if (auto* s = ComponentCast<NavMeshSource>(part)) return EntryFor(*s);
-  if (auto* c = ComponentCast<Collider>(part); c && IsStaticSource(*c) && !c->GetComponent<NavMeshSource>()) {
-    return EntryFor(*c);
+/// Whether the part is still a source and looks as `e` recorded it (compared in place: this runs
+/// over every source every frame).
+bool StillAsRecorded(const NavSourceEntry& e) {
+  Component* part = e.part.Get();
+  if (!part || !Usable(*part)) return false;
+  if (part->transform->Version() != e.transformVersion || part->gameObject->layer != e.layer) return false;
+  if (auto* s = ComponentCast<NavMeshSource>(part)) {
+    if (s->walkable != e.walkable) return false;
+    Collider* c = SolidShapeOf(*s->gameObject);
+    return c ? c->KeyEquals(e.shape) : BoxKey(s->center, s->size) == e.shape;
   }
-  return std::nullopt;
+  auto* c = ComponentCast<Collider>(part);
+  if (!c || !IsStaticSource(*c) || c->GetComponent<NavMeshSource>()) return false;
+  const bool walkable = (c->GetEngine().layers.navigationWalkable & LayerMask::Of(c->gameObject->layer)) != 0;
+  return walkable == e.walkable && c->KeyEquals(e.shape);
 }
 
 }  // namespace
@@ -130,9 +135,7 @@ std::vector<NavSourceEntry> NavSourceCollector::Collect(const Engine& engine, Na
 }
 
 bool NavSourceCollector::AnyChanged(const std::vector<NavSourceEntry>& entries) {
-  for (const NavSourceEntry& e : entries) {
-    std::optional<NavSourceEntry> now = Current(e.part.Get());
-    if (!now || !(*now == e)) return true;
-  }
+  for (const NavSourceEntry& e : entries)
+    if (!StillAsRecorded(e)) return true;
   return false;
 }

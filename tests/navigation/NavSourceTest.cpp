@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "NavTestArena.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/navigation/NavMeshAgent.h"
 #include "platform/navigation/NavMeshSource.h"
+#include "platform/navigation/NavSourceCollector.h"
 #include "platform/navigation/NavigationSystem.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/MeshCollider.h"
@@ -167,3 +170,59 @@ TEST_F(NavSourceTest, BricksComingAndGoingLeaveTheMeshAloneAndAWallSwappedInForO
 }
 
 }  // namespace
+
+// Every edit that changes what a source adds to the mesh is seen as a change; nothing else is.
+TEST(NavSources, EveryKindOfEditToASourceCountsAsAChange) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& wall, GameObject& deck)> edit;
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](GameObject&, GameObject&) {}, false},
+      {"moved",
+       [](GameObject& w, GameObject&) {
+         w.transform->SetPosition({1, 1, 0});
+       },
+       true},
+      {"resized",
+       [](GameObject& w, GameObject&) {
+         w.GetComponent<BoxCollider>()->size = {1, 2, 9};
+       },
+       true},
+      {"centre",
+       [](GameObject& w, GameObject&) {
+         w.GetComponent<BoxCollider>()->center = {0, 1, 0};
+       },
+       true},
+      {"layer", [](GameObject& w, GameObject&) { w.layer = test_layers::Ground; }, true},
+      {"trigger", [](GameObject& w, GameObject&) { w.GetComponent<BoxCollider>()->isTrigger = true; }, true},
+      {"body part", [](GameObject& w, GameObject&) { w.AddComponent<RigidBody>(); }, true},
+      {"disabled", [](GameObject& w, GameObject&) { w.GetComponent<BoxCollider>()->SetEnabled(false); },
+       true},
+      {"hidden", [](GameObject& w, GameObject&) { w.SetActive(false); }, true},
+      {"source flipped",
+       [](GameObject&, GameObject& d) { d.GetComponent<NavMeshSource>()->walkable = false; }, true},
+      {"source box",
+       [](GameObject&, GameObject& d) {
+         d.GetComponent<NavMeshSource>()->size = {2, 1, 2};
+       },
+       true},
+      {"source moved",
+       [](GameObject&, GameObject& d) {
+         d.transform->SetPosition({5, 0, 0});
+       },
+       true},
+  };
+  for (const Case& k : cases) {
+    Engine e;
+    test_layers::Name(e);
+    GameObject* wall = BoxObject(e, "Wall", test_layers::Default, {0, 1, 0}, {1, 2, 20});
+    GameObject* deck = e.CreateObject("Deck");  // a source box without a collider
+    deck->AddComponent<NavMeshSource>()->walkable = true;
+    const std::vector<NavSourceEntry> sources = NavSourceCollector::Collect(e, nullptr);
+    ASSERT_EQ(sources.size(), 2u);
+    k.edit(*wall, *deck);
+    EXPECT_EQ(NavSourceCollector::AnyChanged(sources), k.changed) << k.name;
+  }
+}
