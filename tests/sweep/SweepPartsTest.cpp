@@ -235,8 +235,10 @@ TEST(SweepReport, EveryChartHasATitleAxesAndNoOutsideResources) {
     EXPECT_NE(svg.find("rotate(-90)"), std::string::npos);           // the y axis label
     ++charts;
   }
-  // Two landmarks' histograms, win rates, drop-out order, deliveries, two knock-down charts.
-  EXPECT_EQ(charts, 7u);
+  // Two landmarks' histograms, round lengths, win rates, drop-out order, deliveries, two knock-down charts.
+  EXPECT_EQ(charts, 8u);
+  // Round 3 runs from round 2's end (110 s) to its own (148 s and 198 s): the median of 38 and 88.
+  EXPECT_NE(html.find("landmark 0, round 3: median 63.0 s over 2 levels"), std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("src="), std::string::npos);
   EXPECT_NE(html.find("brickyard --seed 4 &lt;&amp;&gt;"), std::string::npos);
