@@ -42,6 +42,8 @@ Options:
                          (default $XDG_DATA_HOME/brickyard, else ~/.local/share/brickyard)
   --max-seconds S        game-time bound per level; exit 3 when reached
   --scene FILE           run this scene file instead of "Level1"
+  --template T           store building template index T before the first level, as a won level
+                         would (0 rocket, 1 lighthouse, 2 phone, 3 moai; past the last: 0)
   --run-seconds S        run S seconds of game time, then exit
   --dump OUT             with --run-seconds: save the running scene to OUT (scene-file format)
   --tap-at T             press the primary pointer at game time T (repeatable)
@@ -123,6 +125,15 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
         c.maxSeconds = d;
       else
         c.tapTimes.push_back(d);
+    } else if (a == "--template") {
+      auto v = need(i, a.c_str());
+      if (!v) return std::nullopt;
+      long long n;
+      if (!ParseInt(*v, n) || n < 0 || n > 1000000) {
+        error = "--template needs an integer from 0 to 1000000, got \"" + *v + "\"";
+        return std::nullopt;
+      }
+      c.firstTemplate = static_cast<int>(n);
     } else if (a == "--levels" || a == "--frames" || a == "--seed") {
       auto v = need(i, a.c_str());
       if (!v) return std::nullopt;

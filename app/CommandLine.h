@@ -25,6 +25,7 @@ struct CommandLine {
   std::optional<uint64_t> seed;
   std::string dataDir;
   std::optional<double> maxSeconds;
+  std::optional<int> firstTemplate;  ///< --template: stored building template index before level 1
   std::string screenshot;
   std::optional<int> frames;
   std::optional<int> msaa;     ///< --msaa: 0, 2, 4, 8 or MsaaSetting::kAuto; unset: the settings decide

@@ -10,7 +10,20 @@
 #ifdef BRICKYARD_HAS_RENDER
 #include "app/WindowSettings.h"
 #include "game/presentation/GamePresenter.h"
+#include "platform/navigation/NavigationSystem.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/GameWindow.h"
+
+namespace {
+/// The F3 overlay's physics and navigation figures of this frame.
+OverlayCounters CountersOf(Engine& engine) {
+  OverlayCounters counters;
+  if (PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>()) counters.bodies = physics->BodyCount();
+  if (NavigationSystem* navigation = engine.GetSystem<NavigationSystem>())
+    counters.agents = navigation->AgentCount();
+  return counters;
+}
+}  // namespace
 #endif
 
 int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::string& noWindow) {
@@ -46,6 +59,7 @@ int RunWindow(Engine& engine, MatchRunner& runner, const CommandLine& cl, std::s
         return *code;
       }
     }
+    window->SetCounters(CountersOf(engine));
     window->RenderScene(engine);
     ++frames;
     if (!cl.screenshot.empty() && cl.frames && frames >= *cl.frames) {

@@ -10,6 +10,7 @@ SweepManifest SweepManifest::For(const SweepOptions& o) {
   m.levels = o.levels;
   m.maxSeconds = o.maxSeconds;
   m.scene = o.scene;
+  m.templates = o.TemplateRange();
   m.seeds = std::to_string(o.firstSeed) + "-" + std::to_string(o.lastSeed);
   if (o.shardCount > 1)
     m.seeds += " shard " + std::to_string(o.shardIndex) + "/" + std::to_string(o.shardCount);
@@ -24,6 +25,8 @@ bool SweepManifest::Compatible(const SweepManifest& o, std::string& why) const {
     why = "--max-seconds differs";
   else if (scene != o.scene)
     why = "the scene differs (\"" + scene + "\" against \"" + o.scene + "\")";
+  else if (templates != o.templates)
+    why = "--template differs (\"" + templates + "\" against \"" + o.templates + "\")";
   else
     return true;
   return false;
@@ -44,6 +47,7 @@ std::optional<SweepManifest> SweepManifest::Load(const std::string& dir, std::st
     m.levels = j.value("levels", 1);
     m.maxSeconds = j.value("maxSeconds", 900.0);
     m.scene = j.value("scene", std::string());
+    m.templates = j.value("templates", std::string());
     m.seeds = j.value("seeds", std::string());
     m.jobs = j.value("jobs", 0);
     m.wallSeconds = j.value("wallSeconds", 0.0);
@@ -56,8 +60,8 @@ std::optional<SweepManifest> SweepManifest::Load(const std::string& dir, std::st
 }
 
 bool SweepManifest::Save(const std::string& dir, std::string& error) const {
-  nlohmann::json j = {
-      {"levels", levels}, {"maxSeconds", maxSeconds},   {"scene", scene},        {"seeds", seeds},
-      {"jobs", jobs},     {"wallSeconds", wallSeconds}, {"levelsRun", levelsRun}};
+  nlohmann::json j = {{"levels", levels},           {"maxSeconds", maxSeconds}, {"scene", scene},
+                      {"templates", templates},     {"seeds", seeds},           {"jobs", jobs},
+                      {"wallSeconds", wallSeconds}, {"levelsRun", levelsRun}};
   return RecordFile::WriteAtomically(dir + "/sweep.json", j.dump(2) + "\n", error);
 }

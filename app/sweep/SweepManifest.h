@@ -10,6 +10,7 @@ struct SweepManifest {
   int levels = 1;           ///< levels per seed
   double maxSeconds = 900;  ///< stall bound per level [s of game time]
   std::string scene;        ///< empty: "Level1"
+  std::string templates;    ///< --template as asked; empty: the store's own
   std::string seeds;        ///< the range asked for, "A-B", with the shard "I/N" if any
   int jobs = 0;             ///< workers of the last session
   double wallSeconds = 0;   ///< wall time of every session that added levels [s]

@@ -32,6 +32,8 @@ Options:
   --levels K         levels per seed, played in a row as the game would (default 1)
   --jobs N           worker processes (default: one per core)
   --scene FILE       run this scene file instead of "Level1"
+  --template A[-B]   start every seed at building template A, or cycle A to B by seed
+                     (seed s starts at A + s mod (B - A + 1)), so every landmark gets its share
   --max-seconds S    a level not ended after S seconds of game time is a stall (default 900)
   --shard I/N        run only every N-th seed, starting with the I-th (1 <= I <= N)
   --out DIR          levels.jsonl, summary.txt and report.html go here; running the same
@@ -86,6 +88,18 @@ std::optional<SweepOptions> SweepOptions::Parse(const std::vector<std::string>& 
         return std::nullopt;
       }
       (a == "--levels" ? o.levels : o.jobs) = n;
+    } else if (a == "--template") {
+      size_t dash = v.find('-');
+      std::uint64_t first = 0, last = 0;
+      bool ok = dash == std::string::npos
+                    ? ParseUnsigned(v, first) && ParseUnsigned(v, last)
+                    : ParseUnsigned(v.substr(0, dash), first) && ParseUnsigned(v.substr(dash + 1), last);
+      if (!ok || last < first || last > 1000) {
+        error = "--template needs A or A-B with 0 <= A <= B <= 1000, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.firstTemplate = static_cast<int>(first);
+      o.lastTemplate = static_cast<int>(last);
     } else if (a == "--max-seconds") {
       double d = 0;
       auto r = std::from_chars(v.data(), v.data() + v.size(), d);
@@ -127,6 +141,18 @@ std::optional<SweepOptions> SweepOptions::Parse(const std::vector<std::string>& 
   // Workers run elsewhere (their own data folder), so the scene is named by its absolute path.
   if (!o.scene.empty()) o.scene = std::filesystem::absolute(o.scene).lexically_normal().string();
   return o;
+}
+
+int SweepOptions::TemplateFor(std::uint64_t seed) const {
+  if (firstTemplate < 0) return -1;
+  const auto count = static_cast<std::uint64_t>(lastTemplate - firstTemplate + 1);
+  return firstTemplate + static_cast<int>(seed % count);
+}
+
+std::string SweepOptions::TemplateRange() const {
+  if (firstTemplate < 0) return {};
+  if (firstTemplate == lastTemplate) return std::to_string(firstTemplate);
+  return std::to_string(firstTemplate) + "-" + std::to_string(lastTemplate);
 }
 
 std::vector<std::uint64_t> SweepOptions::Seeds() const {

@@ -130,6 +130,56 @@ std::string WinRates(const SweepSummary& summary) {
   return Figure(chart, "Share of ended levels the player won, per landmark.");
 }
 
+std::string RoundLengths(const std::vector<const SweepRecord*>& levels) {
+  // Round k lasts from the end of round k - 1 (the first tap for round 1) to its own end.
+  std::map<int, std::vector<std::vector<double>>> byLandmark;  // landmark -> round -> lengths [s]
+  for (const SweepRecord* r : levels) {
+    auto& rounds = byLandmark[r->templateIndex];
+    double start = 0;
+    for (size_t k = 0; k < r->roundEnds.size(); ++k) {
+      if (rounds.size() <= k) rounds.resize(k + 1);
+      rounds[k].push_back(r->roundEnds[k] - start);
+      start = r->roundEnds[k];
+    }
+  }
+  if (byLandmark.empty()) return "";
+  static const char* const kRoundFills[] = {"#4a78c2", "#7fa7e0", "#b9cff0", "#dde7f7"};
+  std::vector<std::string> names;
+  size_t mostRounds = 0;
+  double tallest = 1;
+  std::map<int, std::vector<double>> medians;
+  for (const auto& [landmark, rounds] : byLandmark) {
+    names.push_back(Format("landmark %d", landmark));
+    double total = 0;
+    for (const auto& lengths : rounds) {
+      medians[landmark].push_back(SweepStats::Median(lengths));
+      total += medians[landmark].back();
+    }
+    mostRounds = std::max(mostRounds, rounds.size());
+    tallest = std::max(tallest, total);
+  }
+  SvgChart chart("Round lengths per landmark", "landmark (building template)", "median round length [s]", 720,
+                 340);
+  chart.SetCategories(names);
+  chart.SetYRange(0, tallest);
+  for (size_t k = 0; k < mostRounds && k < std::size(kRoundFills); ++k)
+    chart.LegendEntry(Format("round %zu", k + 1), kRoundFills[k]);
+  size_t i = 0;
+  for (const auto& [landmark, rounds] : byLandmark) {
+    const double x = static_cast<double>(i++);
+    double bottom = 0;
+    for (size_t k = 0; k < rounds.size() && k < std::size(kRoundFills); ++k) {
+      const double top = bottom + medians[landmark][k];
+      chart.Bar(x + 0.25, x + 0.75, bottom, top, kRoundFills[k],
+                Format("landmark %d, round %zu: median %.1f s over %zu levels that reached its end", landmark,
+                       k + 1, medians[landmark][k], rounds[k].size()));
+      bottom = top;
+    }
+  }
+  chart.Note("each round's median over the levels that finished it, stacked; a lost level ends mid-round");
+  return Figure(chart, "How long each round lasts, per landmark.");
+}
+
 std::string DropoutOrder(const std::vector<const SweepRecord*>& levels) {
   // Which colour leaves at each place of the order, and which is left last.
   std::vector<std::string> colours;
@@ -316,9 +366,14 @@ std::string SweepReport::Html(const std::vector<SweepRecord>& records, const Swe
   page += "<p>Seeds " + Escaped(manifest.seeds) + ", " + std::to_string(manifest.levels) +
           (manifest.levels == 1 ? " level" : " levels") + " per seed, scene " +
           Escaped(manifest.scene.empty() ? std::string("Level1") : manifest.scene) +
+          (manifest.templates.empty()
+               ? std::string()
+               : ", first level at landmark " + Escaped(manifest.templates) +
+                     (manifest.templates.find('-') == std::string::npos ? "" : " by seed")) +
           ", a level stalls after " + Format("%g", manifest.maxSeconds) + " s of game time.</p>\n";
   page += "<pre>" + Escaped(summary.Text()) + "</pre>\n";
   page += "<h2>Level time per landmark</h2>\n" + TimeHistograms(ended);
+  page += "<h2>Round lengths per landmark</h2>\n" + RoundLengths(ended);
   page += "<h2>Win rate per landmark</h2>\n" + WinRates(summary);
   page += "<h2>Drop-out order by colour</h2>\n" + DropoutOrder(ended);
   page += "<h2>Delivered bricks per character and round</h2>\n" + DeliveredPerRound(ended, fills);

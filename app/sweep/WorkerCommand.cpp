@@ -28,6 +28,10 @@ std::vector<std::string> WorkerCommand::WorkerArgs(std::uint64_t seed, const std
     args.push_back("--scene");
     args.push_back(options.scene);
   }
+  if (const int first = options.TemplateFor(seed); first >= 0) {
+    args.push_back("--template");
+    args.push_back(std::to_string(first));
+  }
   return args;
 }
 
@@ -36,6 +40,7 @@ std::string WorkerCommand::Reproduce(std::uint64_t seed, int place) const {
                     " --seed " + std::to_string(seed) + " --max-seconds " + Number(options.maxSeconds) +
                     " --data-dir \"$(mktemp -d)\"";
   if (!options.scene.empty()) cmd += " --scene " + ShellQuote(options.scene);
+  if (const int first = options.TemplateFor(seed); first >= 0) cmd += " --template " + std::to_string(first);
   return cmd;
 }
 

@@ -59,7 +59,7 @@ GameObject* Place(Engine& e, const std::string& file, Vector3 at = {}) {
 
 }  // namespace
 
-TEST(ShippedBuildings, EachIsASiteOfSixtyToOneHundredFiftyHiddenBlocksLowestFirst) {
+TEST(ShippedBuildings, EachIsASiteOfFortyToSeventyHiddenBlocksLowestFirst) {
   RegisterAll();
   int visibleMesh = 0, plain = 0, dropPoint = 0, dropDown = 0, noDrop = 0;
   for (const Landmark& l : kLandmarks) {
@@ -70,8 +70,8 @@ TEST(ShippedBuildings, EachIsASiteOfSixtyToOneHundredFiftyHiddenBlocksLowestFirs
     GameObject* site = Place(e, l.file);
     Build* build = site->GetComponent<Build>();
     ASSERT_NE(build, nullptr);
-    EXPECT_GE(build->SlotCount(), 60);
-    EXPECT_LE(build->SlotCount(), 150);
+    EXPECT_GE(build->SlotCount(), 40);  // enough for three round targets of a few blocks each
+    EXPECT_LE(build->SlotCount(), 70);  // beyond this a level outlasts a casual sitting
     EXPECT_EQ(build->indexBrick, 0);
     EXPECT_TRUE(build->blocks.empty());
 

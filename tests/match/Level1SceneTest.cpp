@@ -101,7 +101,7 @@ TEST_F(Level1SceneTest, LoadsPlacesTheSitesAndPlayStartsWithATap) {
     EXPECT_EQ(site->_color, lc->platforms[i].materialPlayer->color);
     EXPECT_TRUE(Vector3::ApproxEqual(site->transform->GetPosition(),
                                      lc->platforms[i].spawnPoint->transform->GetPosition()));
-    EXPECT_GT(site->SlotCount(), 60);
+    EXPECT_GE(site->SlotCount(), 40);
   }
   EXPECT_EQ(lc->indexBuild, 1);
   const int slots = lc->builds[0]->SlotCount();

@@ -93,6 +93,15 @@ TEST(SweepOptions, ParsesRangesShardsAndRejectsBadValues) {
                 ->Seeds()
                 .size(),
             2u);
+  // A template range cycles by seed, so consecutive seeds share the landmarks out evenly.
+  auto t = SweepOptions::Parse({"--seeds", "1-8", "--template", "0-3", "--out", "d"}, error);
+  ASSERT_TRUE(t) << error;
+  std::vector<int> templates;
+  for (auto seed : t->Seeds()) templates.push_back(t->TemplateFor(seed));
+  EXPECT_EQ(templates, (std::vector<int>{1, 2, 3, 0, 1, 2, 3, 0}));
+  EXPECT_EQ(SweepOptions::Parse({"--seeds", "1-3", "--template", "2", "--out", "d"}, error)->TemplateFor(3),
+            2);
+  EXPECT_EQ(o->TemplateFor(3), -1);
 
   const std::vector<std::vector<std::string>> bad = {
       {"--seeds", "5-1", "--out", "d"},
@@ -107,6 +116,8 @@ TEST(SweepOptions, ParsesRangesShardsAndRejectsBadValues) {
       {"--merge", "--out", "d"},
       {"--merge", "a", "--seeds", "1-2", "--out", "d"},
       {"--seeds", "1-2", "--out", "d", "--colour", "red"},
+      {"--seeds", "1-2", "--out", "d", "--template", "3-1"},
+      {"--seeds", "1-2", "--out", "d", "--template", "-1"},
   };
   for (const auto& args : bad) {
     error.clear();
@@ -181,6 +192,11 @@ TEST(SweepCommandLines, ReproducingCommandsQuoteWhatTheShellWouldSplit) {
   EXPECT_EQ(command.Reproduce(7, 2),
             "'/opt/brick yard' --headless --autoplay --levels 2 --seed 7 --max-seconds 12.5 "
             "--data-dir \"$(mktemp -d)\" --scene '/levels/a b.json'");
+  o.firstTemplate = 1;
+  o.lastTemplate = 3;
+  EXPECT_EQ(WorkerCommand(o, "b").Reproduce(4, 1),
+            "b --headless --autoplay --levels 1 --seed 4 --max-seconds 12.5 --data-dir \"$(mktemp -d)\" "
+            "--scene '/levels/a b.json' --template 2");
 }
 
 TEST(SvgChart, TicksAreRoundAndTextIsEscaped) {
@@ -219,8 +235,10 @@ TEST(SweepReport, EveryChartHasATitleAxesAndNoOutsideResources) {
     EXPECT_NE(svg.find("rotate(-90)"), std::string::npos);           // the y axis label
     ++charts;
   }
-  // Two landmarks' histograms, win rates, drop-out order, deliveries, two knock-down charts.
-  EXPECT_EQ(charts, 7u);
+  // Two landmarks' histograms, round lengths, win rates, drop-out order, deliveries, two knock-down charts.
+  EXPECT_EQ(charts, 8u);
+  // Round 3 runs from round 2's end (110 s) to its own (148 s and 198 s): the median of 38 and 88.
+  EXPECT_NE(html.find("landmark 0, round 3: median 63.0 s over 2 levels"), std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("src="), std::string::npos);
   EXPECT_NE(html.find("brickyard --seed 4 &lt;&amp;&gt;"), std::string::npos);
