@@ -28,8 +28,9 @@ class EventSlot {
   /// Adds `method` on `owner`; removed again with Remove(owner, method).
   template <class T>
   uint64_t Add(T* owner, void (T::*method)(Args...)) {
-    const uint64_t id =
-        AddKeyed(owner, MethodKey(method), [owner, method](Args... a) { (owner->*method)(a...); });
+    // Called through a plain function with the key's bytes, so that adding one allocates nothing
+    // beyond the list's own growth.
+    const uint64_t id = AddKeyed(owner, MethodKey(method), Handler(), &CallMethod<T>);
     if constexpr (std::is_base_of_v<Object, T>) {
       entries.back().life = static_cast<const Object*>(owner)->Token();
       entries.back().watched = true;
@@ -84,8 +85,15 @@ class EventSlot {
     size_t n = entries.size();
     for (size_t i = 0; i < n; ++i) {
       if (!Live(entries[i])) continue;
-      std::shared_ptr<Handler> h = entries[i].handler;  // the vector may grow during the call
-      (*h)(args...);
+      // Copies: the vector may grow during the call.
+      if (Thunk thunk = entries[i].thunk) {
+        const void* owner = entries[i].owner;
+        const MethodId method = entries[i].method;
+        thunk(owner, method, args...);
+      } else {
+        std::shared_ptr<Handler> h = entries[i].handler;
+        (*h)(args...);
+      }
     }
     --depth;
     Compact();
@@ -93,11 +101,13 @@ class EventSlot {
   void operator()(Args... args) { Raise(args...); }
 
  private:
+  using Thunk = void (*)(const void* owner, const MethodId& method, Args... args);
   struct Entry {
     uint64_t id;
     const void* owner;
     MethodId method;
-    std::shared_ptr<Handler> handler;
+    std::shared_ptr<Handler> handler;  ///< null for a method, which `thunk` calls
+    Thunk thunk = nullptr;
     bool live;
     bool watched = false;         ///< the owner is an engine object whose lifetime `life` tracks
     std::weak_ptr<Object*> life;  ///< expires when the owner is destroyed
@@ -113,8 +123,17 @@ class EventSlot {
     return id;
   }
 
-  uint64_t AddKeyed(const void* owner, MethodId method, Handler handler) {
-    entries.push_back({++nextId, owner, method, std::make_shared<Handler>(std::move(handler)), true});
+  template <class T>
+  static void CallMethod(const void* owner, const MethodId& key, Args... args) {
+    void (T::*method)(Args...);
+    std::memcpy(&method, key.data(), sizeof method);
+    (static_cast<T*>(const_cast<void*>(owner))->*method)(args...);
+  }
+
+  uint64_t AddKeyed(const void* owner, MethodId method, Handler handler, Thunk thunk = nullptr) {
+    entries.push_back({++nextId, owner, method,
+                       thunk ? std::shared_ptr<Handler>() : std::make_shared<Handler>(std::move(handler)),
+                       thunk, true});
     return nextId;
   }
   void Compact() {
