@@ -130,12 +130,12 @@ bool Brick::HasFirmSupport() const {
 
 void Brick::SetResting() {
   if (RigidBody* body = GetComponent<RigidBody>()) body->isKinematic = true;
-  for (Collider* c : gameObject->GetComponents<Collider>()) c->isTrigger = true;
+  gameObject->ForEachComponent<Collider>([](Collider& c) { c.isTrigger = true; });
 }
 
 void Brick::SetLoose() {
   if (RigidBody* body = GetComponent<RigidBody>()) body->isKinematic = false;
-  for (Collider* c : gameObject->GetComponents<Collider>()) c->isTrigger = false;
+  gameObject->ForEachComponent<Collider>([](Collider& c) { c.isTrigger = false; });
 }
 
 bool Brick::IsResting() const {

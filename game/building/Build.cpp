@@ -30,7 +30,7 @@ void SetKinematic(GameObject* o) {
 /// Loose: dynamic body, solid collider.
 void MakeLoose(GameObject* o) {
   if (RigidBody* body = o->GetComponent<RigidBody>()) body->isKinematic = false;
-  for (Collider* c : o->GetComponents<Collider>()) c->isTrigger = false;
+  o->ForEachComponent<Collider>([](Collider& c) { c.isTrigger = false; });
 }
 
 Vector3 SlotEuler(const BuildBlock& slot) {

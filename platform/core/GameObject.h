@@ -63,6 +63,13 @@ class GameObject final : public Object {
       if (auto* t = ComponentCast<T>(c.get()); t && !c->destroying) out.push_back(t);
     return out;
   }
+  /// Calls `visit` on every part of type T in order, as GetComponents lists them, without making
+  /// the list (parts the visit adds are visited too).
+  template <class T, class Visit>
+  void ForEachComponent(Visit&& visit) const {
+    for (size_t i = 0; i < components.size(); ++i)
+      if (auto* t = ComponentCast<T>(components[i].get()); t && !components[i]->destroying) visit(*t);
+  }
   /// This object first, then its ancestors.
   template <class T>
   T* GetComponentInParent() const {
