@@ -178,7 +178,8 @@ void Engine::SetComponentEnabled(Component* c, bool value) {
 }
 
 namespace {
-/// The object and its descendants, parents before children (the order of Transform::Walk).
+/// The object and its descendants, parents before children (the order of Transform::Walk, which
+/// copies each child list for visitors that re-parent).
 void CollectSubtree(Transform& t, std::vector<GameObject*>& out) {
   out.push_back(t.gameObject);
   for (Transform* child : t.Children()) CollectSubtree(*child, out);
@@ -413,7 +414,11 @@ void Engine::Destroy(GameObject* object, float delay) {
     return;
   }
   if (object->pendingDestroy) return;
-  object->transform->Walk([](Transform& t) { t.gameObject->pendingDestroy = true; });
+  {
+    BorrowedList<GameObject*> borrowed(spareSubtree);
+    CollectSubtree(*object->transform, borrowed.list);
+    for (GameObject* o : borrowed.list) o->pendingDestroy = true;
+  }
   pendingDestroy.emplace_back(object);
 }
 
@@ -431,7 +436,7 @@ void Engine::DestroyNow(GameObject* object) {
   StructureChanged();
   BorrowedList<GameObject*> borrowed(spareSubtree);
   std::vector<GameObject*>& subtree = borrowed.list;
-  object->transform->Walk([&](Transform& t) { subtree.push_back(t.gameObject); });
+  CollectSubtree(*object->transform, subtree);
   for (GameObject* o : subtree) o->pendingDestroy = true;
   for (GameObject* o : subtree)
     for (size_t i = 0; i < o->components.size(); ++i) {
