@@ -58,6 +58,8 @@ MatchRunner::MatchRunner(Engine& e, const CommandLine& o) : engine(e), options(o
 }
 
 void MatchRunner::Begin() {
+  // The level controller reads the index when the scene loads, so it is stored first.
+  if (options.firstTemplate) Data_LoaderController::SetInt("indexBuild", *options.firstTemplate);
   std::string file = options.scene.empty() ? engine.ScenePath("Level1") : options.scene;
   engine.LoadSceneFile(file, options.scene.empty() ? "Level1" : "");
 }

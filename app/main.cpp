@@ -11,7 +11,6 @@
 #include "app/MatchRunner.h"
 #include "app/MsaaSetting.h"
 #include "app/sweep/SweepCommand.h"
-#include "game/persistence/Data_LoaderController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneFile.h"
@@ -114,8 +113,6 @@ int RunGame(const CommandLine& cl) {
     std::fprintf(stderr, "brickyard: %s\n", error.c_str());
     return 1;
   }
-  // The level controller reads the index when the scene loads, so it must be stored first.
-  if (cl.firstTemplate) Data_LoaderController::SetInt("indexBuild", *cl.firstTemplate);
   GameSetup::Options opts;
   opts.seed = cl.seed.value_or(0);
   opts.dataDir = setup.DataDir();

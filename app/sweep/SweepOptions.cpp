@@ -14,6 +14,12 @@ bool ParseUnsigned(const std::string& s, std::uint64_t& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// "A-B", or "A" for A-A.
+bool ParseRange(const std::string& s, std::uint64_t& first, std::uint64_t& last) {
+  const size_t dash = s.find('-');
+  if (dash == std::string::npos) return ParseUnsigned(s, first) && ParseUnsigned(s, last);
+  return ParseUnsigned(s.substr(0, dash), first) && ParseUnsigned(s.substr(dash + 1), last);
+}
 bool ParsePositive(const std::string& s, int limit, int& out) {
   std::uint64_t v = 0;
   if (!ParseUnsigned(s, v) || v < 1 || v > static_cast<std::uint64_t>(limit)) return false;
@@ -67,12 +73,9 @@ std::optional<SweepOptions> SweepOptions::Parse(const std::vector<std::string>& 
     }
     const std::string v = args[++i];
     if (a == "--seeds") {
-      size_t dash = v.find('-');
       std::uint64_t first = 0, last = 0;
-      bool ok = dash == std::string::npos
-                    ? ParseUnsigned(v, first) && ParseUnsigned(v, last)
-                    : ParseUnsigned(v.substr(0, dash), first) && ParseUnsigned(v.substr(dash + 1), last);
-      if (!ok || last < first || last - first >= kMaxSeedsPerSweep || last > kMaxSeed) {
+      if (!ParseRange(v, first, last) || last < first || last - first >= kMaxSeedsPerSweep ||
+          last > kMaxSeed) {
         error = "--seeds needs A-B with 0 <= A <= B and at most " + std::to_string(kMaxSeedsPerSweep) +
                 " seeds, got \"" + v + "\"";
         return std::nullopt;
@@ -89,12 +92,8 @@ std::optional<SweepOptions> SweepOptions::Parse(const std::vector<std::string>& 
       }
       (a == "--levels" ? o.levels : o.jobs) = n;
     } else if (a == "--template") {
-      size_t dash = v.find('-');
       std::uint64_t first = 0, last = 0;
-      bool ok = dash == std::string::npos
-                    ? ParseUnsigned(v, first) && ParseUnsigned(v, last)
-                    : ParseUnsigned(v.substr(0, dash), first) && ParseUnsigned(v.substr(dash + 1), last);
-      if (!ok || last < first || last > 1000) {
+      if (!ParseRange(v, first, last) || last < first || last > 1000) {
         error = "--template needs A or A-B with 0 <= A <= B <= 1000, got \"" + v + "\"";
         return std::nullopt;
       }
