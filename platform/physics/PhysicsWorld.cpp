@@ -170,6 +170,13 @@ bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* 
 
 PhysicsWorld::Impl::Impl() {
   filter.impl = this;
+  // Characters' capsules against boxes are most narrowphase pairs: a closed form instead of GJK.
+  for (int i = 0; i < 2; ++i) {
+    const int a = i == 0 ? CAPSULE_SHAPE_PROXYTYPE : BOX_SHAPE_PROXYTYPE;
+    const int b = i == 0 ? BOX_SHAPE_PROXYTYPE : CAPSULE_SHAPE_PROXYTYPE;
+    dispatcher.registerCollisionCreateFunc(a, b, &capsuleBox);
+    dispatcher.registerClosestPointsCreateFunc(a, b, &capsuleBox);
+  }
   world.getPairCache()->setOverlapFilterCallback(&filter);
   // Only bodies that moved get new bounding boxes; resting bodies cost nothing per step.
   world.setForceUpdateAllAabbs(false);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/CapsuleBoxCollision.h"
 #include "platform/physics/IdSlots.h"
 #include "platform/physics/LayerCollisionMatrix.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -130,6 +131,7 @@ class PhysicsWorld::Impl {
   void RaiseEntryEvents();         ///< new pairs become events; the pairs become `touching`
 
   btDefaultCollisionConfiguration config;
+  CapsuleBoxCollision::CreateFunc capsuleBox;  ///< registered on the dispatcher for both orders
   btCollisionDispatcher dispatcher{&config};
   RestingBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
