@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
+#include "platform/physics/ConvexSweep.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
 namespace {
@@ -272,7 +273,7 @@ CapsuleMover::Hit CapsuleMover::Sweep(const Vector3& from, const Vector3& to) co
   SweepCallback cb(ToBt(from), ToBt(to), impl, *self);
   const btTransform a(btQuaternion::getIdentity(), ToBt(from));
   const btTransform b(btQuaternion::getIdentity(), ToBt(to));
-  impl.world.convexSweepTest(&shapes->inner, a, b, cb, 0);
+  ConvexSweep::Run(impl.world, shapes->inner, a, b, cb);
   if (!cb.hasHit()) return hit;
   hit.hit = true;
   hit.fraction = std::clamp(static_cast<float>(cb.m_closestHitFraction), 0.0f, 1.0f);

@@ -1,0 +1,20 @@
+#pragma once
+// Internal to platform/physics: convex sweeps through the world with capsule-box pairs in closed form.
+#include <btBulletCollisionCommon.h>
+
+/// What btCollisionWorld::convexSweepTest does (the same broadphase walk, the same callbacks in the
+/// same order), except that a capsule cast against a box finds its time of impact with the
+/// closed-form capsule-box distance instead of GJK; every other pair goes through Bullet.
+class ConvexSweep {
+ public:
+  static void Run(const btCollisionWorld& world, const btConvexShape& cast, const btTransform& from,
+                  const btTransform& to, btCollisionWorld::ConvexResultCallback& callback,
+                  btScalar allowedPenetration = 0);
+
+  /// Conservative advancement of a capsule moving from `from` to `to` towards a box at rest, with
+  /// the steps and tolerances of Bullet's continuous convex collision. On a hit: the fraction of
+  /// the motion, the normal from the box towards the capsule and the point on the box.
+  static bool CapsuleAgainstBox(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
+                                const btBoxShape& box, const btTransform& boxPose, btScalar allowedPenetration,
+                                btScalar& fraction, btVector3& normal, btVector3& point);
+};

@@ -1,0 +1,87 @@
+// Capsule sweeps with boxes in closed form against Bullet's own convex sweep on the same world:
+// seeded sweeps through rotated boxes of every size, with a sphere and a cylinder in the way so the
+// other pairs go through Bullet, starting apart, touching and overlapping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/physics/ConvexSweep.h"
+
+namespace {
+
+struct World {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+
+  const btCollisionObject* Add(std::unique_ptr<btCollisionShape> shape, const btTransform& pose) {
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(shape.get());
+    object->setWorldTransform(pose);
+    world.addCollisionObject(object.get());
+    shapes.push_back(std::move(shape));
+    objects.push_back(std::move(object));
+    return objects.back().get();
+  }
+};
+
+struct Closest : btCollisionWorld::ClosestConvexResultCallback {
+  using ClosestConvexResultCallback::ClosestConvexResultCallback;
+};
+
+TEST(ConvexSweep, CapsuleSweepsMatchBulletsSweep) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(0, 1);
+  auto range = [&](float a, float b) { return a + (b - a) * u(rng); };
+  World w;
+  for (int i = 0; i < 40; ++i) {
+    const btVector3 half(range(0.1f, 1.5f), range(0.05f, 1), range(0.1f, 1.5f));
+    const btQuaternion turn(btVector3(range(-1, 1), range(-1, 1), range(-1, 1)).normalized(),
+                            i % 3 ? range(0, SIMD_PI) : 0);
+    w.Add(std::make_unique<btBoxShape>(half), btTransform(turn, btVector3(range(-6, 6), range(-1, 2), range(-6, 6))));
+  }
+  w.Add(std::make_unique<btSphereShape>(0.7f), btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
+  w.Add(std::make_unique<btCylinderShape>(btVector3(0.5f, 1, 0.5f)),
+        btTransform(btQuaternion::getIdentity(), btVector3(3, 0.5f, -3)));
+  w.world.updateAabbs();
+
+  int hits = 0;
+  for (int i = 0; i < 3000; ++i) {
+    // The character's cast: an upright capsule that only moves.
+    btCapsuleShape capsule(range(0.2f, 0.5f), range(0.5f, 1.5f));
+    const btVector3 start(range(-7, 7), range(-1, 2.5f), range(-7, 7));
+    const btVector3 motion = btVector3(range(-1, 1), range(-1, 1) * (i % 4 ? 0.2f : 1), range(-1, 1)) * range(0.02f, 4);
+    const btTransform from(btQuaternion::getIdentity(), start);
+    const btTransform to(btQuaternion::getIdentity(), start + motion);
+    Closest want(from.getOrigin(), to.getOrigin());
+    Closest got(from.getOrigin(), to.getOrigin());
+    w.world.convexSweepTest(&capsule, from, to, want);
+    ConvexSweep::Run(w.world, capsule, from, to, got);
+    SCOPED_TRACE(testing::Message() << "sweep " << i << " fraction " << want.m_closestHitFraction);
+    // Both advance until the gap is under a millimetre; their steps may end either side of it.
+    const btScalar slack = (btScalar(0.0015) + btScalar(1e-4)) / motion.length();
+    if (want.hasHit() != got.hasHit()) {
+      // Only a hit at the very end of the motion may fall either way.
+      EXPECT_GT(want.hasHit() ? want.m_closestHitFraction : got.m_closestHitFraction, 1 - slack);
+      continue;
+    }
+    if (!want.hasHit()) continue;
+    ++hits;
+    EXPECT_NEAR(got.m_closestHitFraction, want.m_closestHitFraction, slack);
+    // Two surfaces hit at once, or a start inside: the surface and its normal are not unique.
+    if (got.m_hitCollisionObject != want.m_hitCollisionObject || want.m_closestHitFraction == 0) continue;
+    EXPECT_GT(got.m_hitNormalWorld.normalized().dot(want.m_hitNormalWorld.normalized()), std::cos(0.02f));
+    // Along a face the point is not unique; its height over the surface is.
+    EXPECT_LT(std::fabs((got.m_hitPointWorld - want.m_hitPointWorld).dot(want.m_hitNormalWorld.normalized())),
+              0.002f + motion.length() * slack);
+  }
+  EXPECT_GT(hits, 800);
+}
+
+}  // namespace
