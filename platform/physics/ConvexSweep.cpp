@@ -66,6 +66,7 @@ void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, 
   btVector3 aabbMax;
   cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, aabbMin, aabbMax);
   SweepVisitor visitor(cast, from, to, callback, allowedPenetration);
+  // A query, const as Bullet's own sweep: the walk reads the broadphase and changes nothing.
   const_cast<btCollisionWorld&>(world).getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), visitor, aabbMin,
                                                                 aabbMax);
 }
