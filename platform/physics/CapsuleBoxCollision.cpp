@@ -161,7 +161,8 @@ bool CapsuleBoxCollision::Closest(const btCapsuleShape& capsule, const btTransfo
   const V3 h = ToV3(box.getHalfExtentsWithoutMargin());
   const double radius = capsule.getRadius();
   const double margin = box.getMargin();
-  if (!Finite(p0) || !Finite(d) || !Finite(h) || !std::isfinite(radius) || !std::isfinite(margin)) return false;
+  if (!Finite(p0) || !Finite(d) || !Finite(h) || !std::isfinite(radius) || !std::isfinite(margin))
+    return false;
 
   double t = 0;
   const double squared = SegmentBoxSquared(p0, d, h, t);

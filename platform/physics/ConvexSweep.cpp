@@ -67,12 +67,12 @@ void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, 
   cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, aabbMin, aabbMax);
   SweepVisitor visitor(cast, from, to, callback, allowedPenetration);
   // A query, const as Bullet's own sweep: the walk reads the broadphase and changes nothing.
-  const_cast<btCollisionWorld&>(world).getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), visitor, aabbMin,
-                                                                aabbMax);
+  const_cast<btCollisionWorld&>(world).getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), visitor,
+                                                                aabbMin, aabbMax);
 }
 
-bool ConvexSweep::CapsuleAgainstBox(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
-                                    const btBoxShape& box, const btTransform& boxPose,
+bool ConvexSweep::CapsuleAgainstBox(const btCapsuleShape& capsule, const btTransform& from,
+                                    const btTransform& to, const btBoxShape& box, const btTransform& boxPose,
                                     btScalar allowedPenetration, btScalar& fraction, btVector3& normal,
                                     btVector3& point) {
   constexpr btScalar kClose = 0.001f;  // Bullet's stopping distance

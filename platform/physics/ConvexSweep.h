@@ -15,6 +15,7 @@ class ConvexSweep {
   /// the steps and tolerances of Bullet's continuous convex collision. On a hit: the fraction of
   /// the motion, the normal from the box towards the capsule and the point on the box.
   static bool CapsuleAgainstBox(const btCapsuleShape& capsule, const btTransform& from, const btTransform& to,
-                                const btBoxShape& box, const btTransform& boxPose, btScalar allowedPenetration,
-                                btScalar& fraction, btVector3& normal, btVector3& point);
+                                const btBoxShape& box, const btTransform& boxPose,
+                                btScalar allowedPenetration, btScalar& fraction, btVector3& normal,
+                                btVector3& point);
 };

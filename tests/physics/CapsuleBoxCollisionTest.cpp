@@ -43,10 +43,11 @@ struct Dispatchers {
   }
 };
 
-Answer Query(btCollisionDispatcher& dispatcher, const btCollisionObject& first, const btCollisionObject& second,
-             ebtDispatcherQueryType table, btScalar closestThreshold) {
+Answer Query(btCollisionDispatcher& dispatcher, const btCollisionObject& first,
+             const btCollisionObject& second, ebtDispatcherQueryType table, btScalar closestThreshold) {
   btCollisionObjectWrapper w0(nullptr, first.getCollisionShape(), &first, first.getWorldTransform(), -1, -1);
-  btCollisionObjectWrapper w1(nullptr, second.getCollisionShape(), &second, second.getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w1(nullptr, second.getCollisionShape(), &second, second.getWorldTransform(), -1,
+                              -1);
   btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, table);
   Answer answer(&w0, &w1);
   answer.m_closestPointDistanceThreshold = closestThreshold;
@@ -184,7 +185,8 @@ TEST(CapsuleBoxCollision, MatchesGjkOverSeededPosesBothOrdersAndBothTables) {
     const btCollisionObject& b = second;
     const btCollisionObject& a = first;
     auto onSurface = [](const btCollisionObject& o, const btVector3& pt, const btVector3& outward) {
-      return Reach(*static_cast<const btConvexShape*>(o.getCollisionShape()), o.getWorldTransform(), outward) -
+      return Reach(*static_cast<const btConvexShape*>(o.getCollisionShape()), o.getWorldTransform(),
+                   outward) -
              pt.dot(outward);
     };
     EXPECT_NEAR(onSurface(b, got.pointOnB, got.normalOnB), 0, 1e-4f) << "point on the second body's surface";
@@ -221,7 +223,11 @@ TEST(CapsuleBoxCollision, KnownPoses) {
   const Case cases[] = {
       {"standing above the top", {0.3f, 1.6f, 0}, upright, 0.1f, {0, 1, 0}},
       {"lying on the top, sunk in", {0, 0.95f, 0.2f}, lying, -0.05f, {0, 1, 0}},
-      {"lying beside a side face", {1.6f, 0, 0}, btQuaternion(btVector3(1, 0, 0), SIMD_HALF_PI), 0.1f, {1, 0, 0}},
+      {"lying beside a side face",
+       {1.6f, 0, 0},
+       btQuaternion(btVector3(1, 0, 0), SIMD_HALF_PI),
+       0.1f,
+       {1, 0, 0}},
       // The core's vertical edge is at x = z = 0.96, its top corner also at y = 0.46.
       {"beside a vertical edge, sunk in", {1.26f, 0.2f, 1.36f}, upright, -0.04f, {0.6f, 0, 0.8f}},
       {"above a top corner", {1.16f, 1.36f, 1.36f}, upright, 0.06f, {1, 2, 2}},

@@ -44,9 +44,11 @@ TEST(ConvexSweep, CapsuleSweepsMatchBulletsSweep) {
     const btVector3 half(range(0.1f, 1.5f), range(0.05f, 1), range(0.1f, 1.5f));
     const btQuaternion turn(btVector3(range(-1, 1), range(-1, 1), range(-1, 1)).normalized(),
                             i % 3 ? range(0, SIMD_PI) : 0);
-    w.Add(std::make_unique<btBoxShape>(half), btTransform(turn, btVector3(range(-6, 6), range(-1, 2), range(-6, 6))));
+    w.Add(std::make_unique<btBoxShape>(half),
+          btTransform(turn, btVector3(range(-6, 6), range(-1, 2), range(-6, 6))));
   }
-  w.Add(std::make_unique<btSphereShape>(0.7f), btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
+  w.Add(std::make_unique<btSphereShape>(0.7f),
+        btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
   w.Add(std::make_unique<btCylinderShape>(btVector3(0.5f, 1, 0.5f)),
         btTransform(btQuaternion::getIdentity(), btVector3(3, 0.5f, -3)));
   w.world.updateAabbs();
@@ -56,7 +58,8 @@ TEST(ConvexSweep, CapsuleSweepsMatchBulletsSweep) {
     // The character's cast: an upright capsule that only moves.
     btCapsuleShape capsule(range(0.2f, 0.5f), range(0.5f, 1.5f));
     const btVector3 start(range(-7, 7), range(-1, 2.5f), range(-7, 7));
-    const btVector3 motion = btVector3(range(-1, 1), range(-1, 1) * (i % 4 ? 0.2f : 1), range(-1, 1)) * range(0.02f, 4);
+    const btVector3 motion =
+        btVector3(range(-1, 1), range(-1, 1) * (i % 4 ? 0.2f : 1), range(-1, 1)) * range(0.02f, 4);
     const btTransform from(btQuaternion::getIdentity(), start);
     const btTransform to(btQuaternion::getIdentity(), start + motion);
     Closest want(from.getOrigin(), to.getOrigin());
