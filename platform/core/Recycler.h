@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <new>
+
+/// Free lists of small heap blocks by size (16-byte classes up to 512 bytes), one set per
+/// thread. What removed objects and parts give back is handed to the next ones of that size, so
+/// things made and removed all through play (a field's bricks, a building's pieces) stay off the
+/// heap once play has been through them. Larger blocks, and blocks past a class's cap, go to the
+/// heap. Sanitizer builds pass every block straight to the heap, so use-after-free stays visible.
+namespace Recycler {
+void* Allocate(std::size_t size);
+void Release(void* block, std::size_t size) noexcept;
+}  // namespace Recycler
+
+/// Standard allocator over the recycled blocks, for containers that are made and dropped in play.
+template <class T>
+struct RecyclingAllocator {
+  using value_type = T;
+  static_assert(alignof(T) <= 16, "recycled blocks are 16-byte aligned");
+
+  RecyclingAllocator() noexcept = default;
+  template <class U>
+  RecyclingAllocator(const RecyclingAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(Recycler::Allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { Recycler::Release(p, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const RecyclingAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+/// Base of a type whose instances live in recycled blocks (its `new` and `delete` go through
+/// the free lists; a virtual destructor gives `delete` the full object's size).
+struct RecycledStorage {
+  static void* operator new(std::size_t size) { return Recycler::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { Recycler::Release(p, size); }
+};
