@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <new>
+#include <string>
 
 /// Free lists of small heap blocks by size (16-byte classes up to 512 bytes), one set per
 /// thread. What removed objects and parts give back is handed to the next ones of that size, so
@@ -33,6 +34,9 @@ struct RecyclingAllocator {
     return true;
   }
 };
+
+/// A string in recycled blocks (paths built up while reading a template, which is read often).
+using RecycledString = std::basic_string<char, std::char_traits<char>, RecyclingAllocator<char>>;
 
 /// Base of a type whose instances live in recycled blocks (its `new` and `delete` go through
 /// the free lists; a virtual destructor gives `delete` the full object's size).

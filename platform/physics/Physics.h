@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Recycler.h"
 #include "platform/core/Vector3.h"
 #include "platform/physics/LayerMask.h"
 
@@ -17,6 +18,11 @@ class Physics {
   static std::vector<Collider*> OverlapSphere(Engine& engine, Vector3 centre, float radius,
                                               uint32_t layerMask = LayerMask::Everything,
                                               bool includeTriggers = true);
+  /// A list of colliders in recycled storage, for queries asked all through play.
+  using ColliderList = std::vector<Collider*, RecyclingAllocator<Collider*>>;
+  /// The same into `out` (replaced).
+  static void OverlapSphere(Engine& engine, Vector3 centre, float radius, ColliderList& out,
+                            uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
   /// Whether OverlapSphere would find anything.
   static bool CheckSphere(Engine& engine, Vector3 centre, float radius,
                           uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
