@@ -68,6 +68,7 @@ void BricksField::ClearField() {
 void BricksField::CreateField() {
   const std::vector<int> columns = Coordinates(_size.x);
   const std::vector<int> rows = Coordinates(_size.y);
+  emptyCells.reserve(columns.size() * rows.size());
   for (int x : columns) {
     for (int z : rows) {
       std::shared_ptr<Material> m = GetMaterial();

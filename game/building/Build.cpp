@@ -13,6 +13,7 @@
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 
 namespace {
@@ -53,6 +54,12 @@ void Build::Describe(TypeBuilder<Build>& t) {
       .Field("isFx", &Build::isFx)
       .Method("Fill", &Build::Fill)
       .Method("Destructible", &Build::Destructible);
+}
+
+void Build::Awake() {
+  // A slot adds one entry per material shown (an auto-built one two) and one body.
+  blocks.reserve(blocks.size() + 2 * buildBlocks.size());
+  Physics::ReserveBodies(SlotCount());
 }
 
 bool Build::CheckColor(Color color) const {

@@ -65,6 +65,23 @@ void* Recycler::Allocate(std::size_t size) {
   return ::operator new(size);
 }
 
+void Recycler::Reserve(std::size_t size, std::size_t count) {
+#ifndef BRICKYARD_RECYCLER_OFF
+  if (size == 0) size = 1;
+  if (size > kLargest || listsGone) return;
+  const std::size_t c = ClassOf(size);
+  while (lists.count[c] < kCap && lists.count[c] < count) {
+    Block* b = static_cast<Block*>(::operator new((c + 1) * kGrain));
+    b->next = lists.head[c];
+    lists.head[c] = b;
+    ++lists.count[c];
+  }
+#else
+  (void)size;
+  (void)count;
+#endif
+}
+
 void Recycler::Release(void* block, std::size_t size) noexcept {
   if (!block) return;
 #ifndef BRICKYARD_RECYCLER_OFF

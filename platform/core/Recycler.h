@@ -11,6 +11,9 @@
 namespace Recycler {
 void* Allocate(std::size_t size);
 void Release(void* block, std::size_t size) noexcept;
+/// Puts blocks of `size` in this thread's free list until `count` of them wait there (as far as
+/// the class's cap allows), for things a scene will make in play and not give back.
+void Reserve(std::size_t size, std::size_t count);
 }  // namespace Recycler
 
 /// Standard allocator over the recycled blocks, for containers that are made and dropped in play.

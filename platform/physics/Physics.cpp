@@ -24,6 +24,12 @@ void Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius, Collid
     if (Collider* c = world.Colliders().ColliderOf(id)) out.push_back(c);
 }
 
+void Physics::ReserveBodies(int count) {
+  if (count <= 0) return;
+  Recycler::Reserve(sizeof(ColliderEntry), static_cast<size_t>(count));
+  Recycler::Reserve(sizeof(BodyRec), static_cast<size_t>(count));
+}
+
 bool Physics::CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask,
                           bool includeTriggers) {
   return !OverlapSphere(engine, centre, radius, layerMask, includeTriggers).empty();

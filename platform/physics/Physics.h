@@ -26,6 +26,10 @@ class Physics {
   /// Whether OverlapSphere would find anything.
   static bool CheckSphere(Engine& engine, Vector3 centre, float radius,
                           uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
+  /// Sets aside the book-keeping of `count` bodies that the scene will add in play and keep (a
+  /// building's pieces shown one by one), so adding them takes nothing from the heap then
+  /// (Bullet's own parts excepted).
+  static void ReserveBodies(int count);
   /// Pairs of ignored layers neither collide nor report. Takes effect at the next step.
   static void IgnoreLayerCollision(Engine& engine, int layerA, int layerB, bool ignore = true);
   static bool GetIgnoreLayerCollision(Engine& engine, int layerA, int layerB);
