@@ -12,7 +12,7 @@
 
 namespace {
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kClasses = 32;  // blocks of 16 .. 512 bytes
+constexpr std::size_t kClasses = RecyclerCounts::kClasses;  // blocks of 16 .. 512 bytes
 constexpr std::size_t kLargest = kGrain * kClasses;
 // Blocks kept per class: enough for a scene's worth of bricks coming and going; a torn-down
 // scene gives back far more, and the rest of it goes to the heap.
@@ -33,6 +33,7 @@ struct FreeLists {
 // readable after the lists' destructor ran.
 thread_local bool listsGone = false;
 thread_local FreeLists lists;
+thread_local RecyclerTally* tally = nullptr;
 
 FreeLists::~FreeLists() {
   listsGone = true;
@@ -54,6 +55,7 @@ void* Recycler::Allocate(std::size_t size) {
 #ifndef BRICKYARD_RECYCLER_OFF
   if (size <= kLargest && !listsGone) {
     const std::size_t c = ClassOf(size);
+    if (tally) tally->Note(c);
     if (Block* b = lists.head[c]) {
       lists.head[c] = b->next;
       --lists.count[c];
@@ -99,4 +101,19 @@ void Recycler::Release(void* block, std::size_t size) noexcept {
 #endif
   (void)size;
   ::operator delete(block);
+}
+
+RecyclerTally::RecyclerTally() : outer(tally) {
+  tally = this;
+}
+
+RecyclerTally::~RecyclerTally() {
+  tally = outer;
+  if (outer)
+    for (std::size_t c = 0; c < RecyclerCounts::kClasses; ++c) outer->counts.perClass[c] += counts.perClass[c];
+}
+
+void Recycler::Reserve(const RecyclerCounts& counts, std::size_t times) {
+  for (std::size_t c = 0; c < RecyclerCounts::kClasses; ++c)
+    if (counts.perClass[c] > 0) Reserve((c + 1) * kGrain, counts.perClass[c] * times);
 }

@@ -3,6 +3,17 @@
 #include <new>
 #include <string>
 
+/// Blocks taken from the free lists, per size class.
+struct RecyclerCounts {
+  static constexpr std::size_t kClasses = 32;
+  std::size_t perClass[kClasses] = {};
+  std::size_t Total() const {
+    std::size_t n = 0;
+    for (std::size_t c : perClass) n += c;
+    return n;
+  }
+};
+
 /// Free lists of small heap blocks by size (16-byte classes up to 512 bytes), one set per
 /// thread. What removed objects and parts give back is handed to the next ones of that size, so
 /// things made and removed all through play (a field's bricks, a building's pieces) stay off the
@@ -14,7 +25,27 @@ void Release(void* block, std::size_t size) noexcept;
 /// Puts blocks of `size` in this thread's free list until `count` of them wait there (as far as
 /// the class's cap allows), for things a scene will make in play and not give back.
 void Reserve(std::size_t size, std::size_t count);
+/// Reserve for `times` as many blocks of each size as `counts` holds.
+void Reserve(const RecyclerCounts& counts, std::size_t times);
 }  // namespace Recycler
+
+/// Counts the blocks this thread takes from the free lists while it lives (nested tallies count
+/// too), so that room for more of the same can be set aside: made around the first of many
+/// things made alike (a field's bricks), it tells what the next ones will take.
+class RecyclerTally {
+ public:
+  RecyclerTally();
+  ~RecyclerTally();
+  RecyclerTally(const RecyclerTally&) = delete;
+  RecyclerTally& operator=(const RecyclerTally&) = delete;
+
+  const RecyclerCounts& Counts() const { return counts; }
+  void Note(std::size_t sizeClass) { ++counts.perClass[sizeClass]; }
+
+ private:
+  RecyclerTally* outer;
+  RecyclerCounts counts;
+};
 
 /// Standard allocator over the recycled blocks, for containers that are made and dropped in play.
 template <class T>
