@@ -56,7 +56,7 @@ void Build::Describe(TypeBuilder<Build>& t) {
       .Method("Destructible", &Build::Destructible);
 }
 
-void Build::Awake() {
+void Build::Start() {
   // A slot adds one entry per material shown (an auto-built one two) and one body.
   blocks.reserve(blocks.size() + 2 * buildBlocks.size());
   Physics::ReserveBodies(SlotCount());
