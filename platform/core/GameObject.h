@@ -91,7 +91,8 @@ class GameObject final : public Object {
     for (Transform* ch : transform->Children()) ch->gameObject->GetComponentsInChildren<T>(out);
   }
   /// The parts, the transform first; the list's storage is recycled like the parts themselves.
-  using ComponentList = std::vector<std::unique_ptr<Component>, RecyclingAllocator<std::unique_ptr<Component>>>;
+  using ComponentList =
+      std::vector<std::unique_ptr<Component>, RecyclingAllocator<std::unique_ptr<Component>>>;
   const ComponentList& Components() const { return components; }
 
   ~GameObject() override;

@@ -110,7 +110,8 @@ RecyclerTally::RecyclerTally() : outer(tally) {
 RecyclerTally::~RecyclerTally() {
   tally = outer;
   if (outer)
-    for (std::size_t c = 0; c < RecyclerCounts::kClasses; ++c) outer->counts.perClass[c] += counts.perClass[c];
+    for (std::size_t c = 0; c < RecyclerCounts::kClasses; ++c)
+      outer->counts.perClass[c] += counts.perClass[c];
 }
 
 void Recycler::Reserve(const RecyclerCounts& counts, std::size_t times) {

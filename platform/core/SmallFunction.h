@@ -31,8 +31,9 @@ class SmallFunction<R(Args...)> {
 
   SmallFunction() noexcept = default;
   SmallFunction(std::nullptr_t) noexcept {}
-  template <class F, class D = std::decay_t<F>,
-            class = std::enable_if_t<!std::is_same_v<D, SmallFunction> && std::is_invocable_r_v<R, D&, Args...>>>
+  template <
+      class F, class D = std::decay_t<F>,
+      class = std::enable_if_t<!std::is_same_v<D, SmallFunction> && std::is_invocable_r_v<R, D&, Args...>>>
   SmallFunction(F&& f) {
     if constexpr (kCanBeEmpty<D>)
       if (!f) return;  // a null pointer or an empty std::function makes an empty one
@@ -77,8 +78,9 @@ class SmallFunction<R(Args...)> {
   };
 
   template <class D>
-  static constexpr bool kFits = sizeof(D) <= kInline && alignof(D) <= alignof(std::max_align_t) &&
-                                std::is_nothrow_move_constructible_v<D>;
+  static constexpr bool kFits =
+      sizeof(D) <= kInline &&
+      alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
 
   template <class D>
   static D* Target(const SmallFunction& s) {

@@ -13,8 +13,8 @@ std::vector<Collider*> Physics::OverlapSphere(Engine& engine, Vector3 centre, fl
   return out;
 }
 
-void Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius, ColliderList& out, uint32_t layerMask,
-                            bool includeTriggers) {
+void Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius, ColliderList& out,
+                            uint32_t layerMask, bool includeTriggers) {
   PhysicsWorld& world = PhysicsWorld::Of(engine);
   // The world's scratch list: nothing runs between filling it and reading it here.
   std::vector<BodyId>& ids = world.GetImpl().overlapScratch;

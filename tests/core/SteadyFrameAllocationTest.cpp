@@ -53,8 +53,8 @@ class Spawner : public Component {
     GameObject* o = e.Instantiate(*tpl, {0, 0, static_cast<float>(count++ % 5)}, Quaternion::Identity());
     Ref<GameObject> shrinking(o);
     e.tweens.Scale(o->transform, Vector3::Zero(), 0.01f, {.onComplete = [this, shrinking] {
-                                                           if (shrinking) ++completed;
-                                                         }});
+                     if (shrinking) ++completed;
+                   }});
     Invoke([this, shrinking] { called += shrinking ? 1 : 0; }, 0.01f);
     last = shrinking;
     if (early.size() < early.capacity()) early.push_back(shrinking);
@@ -79,11 +79,11 @@ TEST(SteadyFrames, ObjectsMadeFromATemplateAndDestroyedEveryFrameAllocateNothing
   RegisterCoreComponents(ComponentRegistry::Global());
   Engine e;
   auto* spawner = e.CreateObject("spawner")->AddComponent<Spawner>();
-  spawner->tpl = Template::FromJson({{"name", "Piece"},
-                                     {"id", "piece"},
-                                     {"components",
-                                      {{{"type", "MeshRenderer"}, {"mesh", "brick"}},
-                                       {{"type", "TrailRenderer"}, {"time", 0.3}}}}});
+  spawner->tpl = Template::FromJson(
+      {{"name", "Piece"},
+       {"id", "piece"},
+       {"components",
+        {{{"type", "MeshRenderer"}, {"mesh", "brick"}}, {{"type", "TrailRenderer"}, {"time", 0.3}}}}});
   spawner->early.reserve(20);
   for (int i = 0; i < 30; ++i) e.Step();
   const int completedBefore = spawner->completed;
