@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -134,6 +135,73 @@ const float* Ptr(const Vector3& v) {
 }
 }  // namespace
 
+/// The spans the walkable triangles of a build rasterized to, with the input and grid that made
+/// them. Spans are kept column by column from the bottom up; a column's spans never touch (touching
+/// ones were merged), so adding them again in that order rebuilds exactly the same columns.
+struct NavMesh::WalkableRaster {
+  struct Span {
+    uint16_t smin, smax;
+    uint8_t area;
+  };
+  std::vector<Vector3> vertices;
+  std::vector<int> indices;
+  std::vector<unsigned char> areas;
+  float bmin[3] = {}, bmax[3] = {};
+  float cs = 0, ch = 0;
+  int width = 0, height = 0, mergeThreshold = 0;
+  std::vector<uint32_t> columnEnds;  // per column, one past its last span in `spans`
+  std::vector<Span> spans;
+
+  /// Whether rasterizing this input on this grid would give the kept spans (compared bit for bit).
+  bool Matches(const NavMeshGeometry& g, const std::vector<unsigned char>& a, const rcConfig& cfg) const {
+    auto same = [](const auto& x, const auto& y) {
+      return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+    };
+    return same(vertices, g.walkableVertices) && same(indices, g.walkableIndices) && same(areas, a) &&
+           std::memcmp(bmin, cfg.bmin, sizeof bmin) == 0 && std::memcmp(bmax, cfg.bmax, sizeof bmax) == 0 &&
+           std::memcmp(&cs, &cfg.cs, sizeof cs) == 0 && std::memcmp(&ch, &cfg.ch, sizeof ch) == 0 &&
+           width == cfg.width && height == cfg.height && mergeThreshold == cfg.walkableClimb;
+  }
+
+  void Keep(const NavMeshGeometry& g, const std::vector<unsigned char>& a, const rcConfig& cfg,
+            const rcHeightfield& hf) {
+    vertices = g.walkableVertices;
+    indices = g.walkableIndices;
+    areas = a;
+    rcVcopy(bmin, cfg.bmin);
+    rcVcopy(bmax, cfg.bmax);
+    cs = cfg.cs;
+    ch = cfg.ch;
+    width = cfg.width;
+    height = cfg.height;
+    mergeThreshold = cfg.walkableClimb;
+    spans.clear();
+    columnEnds.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (size_t column = 0; column < columnEnds.size(); ++column) {
+      for (const rcSpan* s = hf.spans[column]; s; s = s->next) {
+        spans.push_back({static_cast<uint16_t>(s->smin), static_cast<uint16_t>(s->smax),
+                         static_cast<uint8_t>(s->area)});
+      }
+      columnEnds[column] = static_cast<uint32_t>(spans.size());
+    }
+  }
+
+  /// Adds the kept spans to an empty heightfield of the same grid.
+  bool Restore(rcContext& ctx, rcHeightfield& hf) const {
+    size_t next = 0;
+    for (int z = 0; z < height; ++z) {
+      for (int x = 0; x < width; ++x) {
+        const size_t end = columnEnds[static_cast<size_t>(x) + static_cast<size_t>(z) * static_cast<size_t>(width)];
+        for (; next < end; ++next) {
+          const Span& s = spans[next];
+          if (!rcAddSpan(&ctx, hf, x, z, s.smin, s.smax, s.area, mergeThreshold)) return false;
+        }
+      }
+    }
+    return true;
+  }
+};
+
 NavMesh::NavMesh() = default;
 
 NavMesh::~NavMesh() {
@@ -231,11 +299,18 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
   // obstacle's higher top wins, so an obstacle's roof never becomes floor.
   std::vector<unsigned char> areas =
       WalkableAreas(geometry.walkableVertices, geometry.walkableIndices, settings.maxSlope);
-  if (!rcRasterizeTriangles(&ctx, Ptr(geometry.walkableVertices[0]),
-                            static_cast<int>(geometry.walkableVertices.size()),
-                            geometry.walkableIndices.data(), areas.data(), static_cast<int>(areas.size()),
-                            *r.solid, cfg.walkableClimb)) {
-    return fail("could not rasterize the walkable geometry");
+  if (walkableRaster && walkableRaster->Matches(geometry, areas, cfg)) {
+    if (!walkableRaster->Restore(ctx, *r.solid)) return fail("out of memory for the heightfield");
+  } else {
+    walkableRaster.reset();
+    if (!rcRasterizeTriangles(&ctx, Ptr(geometry.walkableVertices[0]),
+                              static_cast<int>(geometry.walkableVertices.size()),
+                              geometry.walkableIndices.data(), areas.data(), static_cast<int>(areas.size()),
+                              *r.solid, cfg.walkableClimb)) {
+      return fail("could not rasterize the walkable geometry");
+    }
+    walkableRaster = std::make_unique<WalkableRaster>();
+    walkableRaster->Keep(geometry, areas, cfg, *r.solid);
   }
   if (!geometry.obstacleIndices.empty()) {
     std::vector<unsigned char> none(geometry.obstacleIndices.size() / 3, RC_NULL_AREA);
