@@ -155,7 +155,8 @@ struct NavMesh::WalkableRaster {
   /// Whether rasterizing this input on this grid would give the kept spans (compared bit for bit).
   bool Matches(const NavMeshGeometry& g, const std::vector<unsigned char>& a, const rcConfig& cfg) const {
     auto same = [](const auto& x, const auto& y) {
-      return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+      return x.size() == y.size() &&
+             (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
     };
     return same(vertices, g.walkableVertices) && same(indices, g.walkableIndices) && same(areas, a) &&
            std::memcmp(bmin, cfg.bmin, sizeof bmin) == 0 && std::memcmp(bmax, cfg.bmax, sizeof bmax) == 0 &&
@@ -179,8 +180,8 @@ struct NavMesh::WalkableRaster {
     columnEnds.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (size_t column = 0; column < columnEnds.size(); ++column) {
       for (const rcSpan* s = hf.spans[column]; s; s = s->next) {
-        spans.push_back({static_cast<uint16_t>(s->smin), static_cast<uint16_t>(s->smax),
-                         static_cast<uint8_t>(s->area)});
+        spans.push_back(
+            {static_cast<uint16_t>(s->smin), static_cast<uint16_t>(s->smax), static_cast<uint8_t>(s->area)});
       }
       columnEnds[column] = static_cast<uint32_t>(spans.size());
     }
@@ -191,7 +192,8 @@ struct NavMesh::WalkableRaster {
     size_t next = 0;
     for (int z = 0; z < height; ++z) {
       for (int x = 0; x < width; ++x) {
-        const size_t end = columnEnds[static_cast<size_t>(x) + static_cast<size_t>(z) * static_cast<size_t>(width)];
+        const size_t end =
+            columnEnds[static_cast<size_t>(x) + static_cast<size_t>(z) * static_cast<size_t>(width)];
         for (; next < end; ++next) {
           const Span& s = spans[next];
           if (!rcAddSpan(&ctx, hf, x, z, s.smin, s.smax, s.area, mergeThreshold)) return false;

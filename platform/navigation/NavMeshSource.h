@@ -12,7 +12,7 @@ class NavMeshSource : public Component {
   BY_COMPONENT("NavMeshSource")
 
  public:
-  Watched<bool> walkable{&transform, false};               ///< true: floor; false: obstacle
+  Watched<bool> walkable{&transform, false};             ///< true: floor; false: obstacle
   Watched<Vector3> center{&transform, Vector3::Zero()};  ///< box centre, local [units]
   Watched<Vector3> size{&transform, Vector3::One()};     ///< box size, local [units]
 

@@ -87,7 +87,7 @@ class NavigationSystem : public EngineSystem {
   std::vector<NavMeshAgent*> agents;    // registered on enable, removed on disable
   std::vector<NavSourceEntry> sources;  // what the current mesh was built from
   std::vector<std::unique_ptr<SourceWatcher>> watchers;  // one per object of `sources`
-  bool sourcesEdited = true;     // a watcher fired since the last look
+  bool sourcesEdited = true;                             // a watcher fired since the last look
   bool unwatchedShapes = false;  // a source's shape has fields no watcher sees: looked at every frame
   uint64_t seenStructure = 0;    // the engine's structure and usable versions at the last look
   uint64_t seenUsable = 0;

@@ -181,9 +181,21 @@ TEST(NavSources, EveryKindOfEditRebuildsTheMeshInTheNextFrame) {
   using O = GameObject;
   const std::vector<Case> cases = {
       {"nothing", [](Engine&, O&, O&, O&) {}, false},
-      {"moved", [](Engine&, O& w, O&, O&) { w.transform->SetPosition({1, 1, 0}); }, true},
-      {"parent moved", [](Engine&, O& w, O&, O&) { w.transform->GetParent()->SetPosition({0, 0, 3}); }, true},
-      {"resized", [](Engine&, O& w, O&, O&) { w.GetComponent<BoxCollider>()->size = {1, 2, 9}; }, true},
+      {"moved",
+       [](Engine&, O& w, O&, O&) {
+         w.transform->SetPosition({1, 1, 0});
+       },
+       true},
+      {"parent moved",
+       [](Engine&, O& w, O&, O&) {
+         w.transform->GetParent()->SetPosition({0, 0, 3});
+       },
+       true},
+      {"resized",
+       [](Engine&, O& w, O&, O&) {
+         w.GetComponent<BoxCollider>()->size = {1, 2, 9};
+       },
+       true},
       {"layer", [](Engine&, O& w, O&, O&) { w.layer = test_layers::Ground; }, true},
       {"trigger", [](Engine&, O& w, O&, O&) { w.GetComponent<BoxCollider>()->isTrigger = true; }, true},
       {"body part", [](Engine&, O& w, O&, O&) { w.AddComponent<RigidBody>()->isKinematic = true; }, true},
@@ -193,9 +205,17 @@ TEST(NavSources, EveryKindOfEditRebuildsTheMeshInTheNextFrame) {
       {"destroyed", [](Engine& e, O& w, O&, O&) { e.Destroy(&w); }, true},
       {"layer never carves",
        [](Engine& e, O&, O&, O&) { e.layers.navigationIgnored |= 1u << test_layers::Default; }, true},
-      {"source flipped", [](Engine&, O&, O& d, O&) { d.GetComponent<NavMeshSource>()->walkable = false; }, true},
-      {"source box", [](Engine&, O&, O& d, O&) { d.GetComponent<NavMeshSource>()->size = {6, 1, 6}; }, true},
-      {"source centre", [](Engine&, O&, O& d, O&) { d.GetComponent<NavMeshSource>()->center = {2, 0, 0}; },
+      {"source flipped", [](Engine&, O&, O& d, O&) { d.GetComponent<NavMeshSource>()->walkable = false; },
+       true},
+      {"source box",
+       [](Engine&, O&, O& d, O&) {
+         d.GetComponent<NavMeshSource>()->size = {6, 1, 6};
+       },
+       true},
+      {"source centre",
+       [](Engine&, O&, O& d, O&) {
+         d.GetComponent<NavMeshSource>()->center = {2, 0, 0};
+       },
        true},
       // The gate's source reads its kinematic box; without it, the source's own box.
       {"source's collider disabled",
