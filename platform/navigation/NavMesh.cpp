@@ -86,12 +86,15 @@ std::string SettingsProblem(const NavMeshBuildSettings& s) {
   return {};
 }
 
-// Area per walkable triangle from its slope; either winding counts as facing up.
-std::vector<unsigned char> WalkableAreas(const std::vector<Vector3>& verts, const std::vector<int>& tris,
-                                         float maxSlopeDegrees) {
+// Area per walkable triangle from its slope; either winding counts as facing up. A solid's
+// underside is never floor: standing there would be inside the solid.
+std::vector<unsigned char> WalkableAreas(const NavMeshGeometry& g, float maxSlopeDegrees) {
+  const std::vector<Vector3>& verts = g.walkableVertices;
+  const std::vector<int>& tris = g.walkableIndices;
   float minNormalY = std::cos(maxSlopeDegrees * Mathf::Deg2Rad);
   std::vector<unsigned char> areas(tris.size() / 3, RC_NULL_AREA);
   for (size_t t = 0; t < areas.size(); ++t) {
+    if (t < g.walkableUnderside.size() && g.walkableUnderside[t]) continue;
     Vector3 a = verts[static_cast<size_t>(tris[t * 3])];
     Vector3 b = verts[static_cast<size_t>(tris[t * 3 + 1])];
     Vector3 c = verts[static_cast<size_t>(tris[t * 3 + 2])];
@@ -299,8 +302,7 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
 
   // Floors first, then obstacles as non-walkable solids: where both share a voxel column the
   // obstacle's higher top wins, so an obstacle's roof never becomes floor.
-  std::vector<unsigned char> areas =
-      WalkableAreas(geometry.walkableVertices, geometry.walkableIndices, settings.maxSlope);
+  std::vector<unsigned char> areas = WalkableAreas(geometry, settings.maxSlope);
   if (walkableRaster && walkableRaster->Matches(geometry, areas, cfg)) {
     if (!walkableRaster->Restore(ctx, *r.solid)) return fail("out of memory for the heightfield");
   } else {

@@ -197,6 +197,31 @@ TEST(NavMeshBuild, SameInputGivesTheSameMesh) {
   EXPECT_EQ(pa, pb);
 }
 
+TEST(NavMeshBuild, AWalkableBoxIsFloorOnTopAndNeverUnderneathHoweverItIsTurned) {
+  // A thick deck in the air, y in [5, 8]: room enough under its top to stand inside it.
+  const BoxCorners upright = NavMeshGeometry::AxisAlignedBox({20, 6.5f, 20}, {8, 3, 8});
+  BoxCorners mirrored = upright, turnedOver = upright;
+  for (Vector3& c : mirrored) c.x = 40 - c.x;                   // mirrored across x = 20: the winding flips
+  for (Vector3& c : turnedOver) c = {c.x, 13 - c.y, 40 - c.z};  // half a turn about an x axis
+  struct Case {
+    const char* name;
+    const BoxCorners& deck;
+  };
+  for (const Case& k :
+       {Case{"upright", upright}, Case{"mirrored", mirrored}, Case{"turned over", turnedOver}}) {
+    SCOPED_TRACE(k.name);
+    NavMeshGeometry g;
+    g.AddWalkableBox(NavMeshGeometry::AxisAlignedBox({0, -0.5f, 0}, {60, 1, 60}));
+    g.AddWalkableBox(k.deck);
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(g, NavMeshBuildSettings{}));
+    Vector3 p;
+    ASSERT_TRUE(mesh.FindNearestPoint({20, 8, 20}, p, {1, 0.5f, 1}));
+    EXPECT_NEAR(p.y, 8.0f, 0.15f);
+    EXPECT_FALSE(mesh.FindNearestPoint({20, 5.2f, 20}, p, {1, 0.5f, 1})) << "floor at y = " << p.y;
+  }
+}
+
 // The bytes of the built Detour tile: two builds give the same mesh only if these are equal.
 std::vector<unsigned char> TileBytes(const NavMesh& mesh) {
   const dtNavMesh* detour = mesh.DetourMesh();
