@@ -2,6 +2,7 @@
 
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <RecastAlloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -190,17 +191,32 @@ struct NavMesh::WalkableRaster {
     }
   }
 
-  /// Adds the kept spans to an empty heightfield of the same grid.
-  bool Restore(rcContext& ctx, rcHeightfield& hf) const {
+  /// Puts the kept spans into an empty heightfield of the same grid, laid out in span pools of the
+  /// heightfield's own kind (it frees them with the rest of itself): a tenth of the cost of adding
+  /// them one by one through Recast, which merges and walks the column for each.
+  bool Restore(rcHeightfield& hf) const {
+    rcSpan* free = nullptr;
+    int left = 0;
     size_t next = 0;
-    for (int z = 0; z < height; ++z) {
-      for (int x = 0; x < width; ++x) {
-        const size_t end =
-            columnEnds[static_cast<size_t>(x) + static_cast<size_t>(z) * static_cast<size_t>(width)];
-        for (; next < end; ++next) {
-          const Span& s = spans[next];
-          if (!rcAddSpan(&ctx, hf, x, z, s.smin, s.smax, s.area, mergeThreshold)) return false;
+    for (size_t column = 0; column < columnEnds.size(); ++column) {
+      rcSpan** link = &hf.spans[column];
+      for (; next < columnEnds[column]; ++next) {
+        if (left == 0) {
+          auto* pool = static_cast<rcSpanPool*>(rcAlloc(sizeof(rcSpanPool), RC_ALLOC_PERM));
+          if (!pool) return false;
+          pool->next = hf.pools;
+          hf.pools = pool;
+          free = pool->items;
+          left = RC_SPANS_PER_POOL;
         }
+        rcSpan* span = free++;
+        --left;
+        span->smin = spans[next].smin;
+        span->smax = spans[next].smax;
+        span->area = spans[next].area;
+        span->next = nullptr;
+        *link = span;
+        link = &span->next;
       }
     }
     return true;
@@ -304,7 +320,7 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
   // obstacle's higher top wins, so an obstacle's roof never becomes floor.
   std::vector<unsigned char> areas = WalkableAreas(geometry, settings.maxSlope);
   if (walkableRaster && walkableRaster->Matches(geometry, areas, cfg)) {
-    if (!walkableRaster->Restore(ctx, *r.solid)) return fail("out of memory for the heightfield");
+    if (!walkableRaster->Restore(*r.solid)) return fail("out of memory for the heightfield");
   } else {
     walkableRaster.reset();
     if (!rcRasterizeTriangles(&ctx, Ptr(geometry.walkableVertices[0]),
