@@ -201,12 +201,14 @@ bool Autopilot::PickBrick(PlayerInventory& inventory, Vector3 from, Vector3& out
     if (!own && !IsNeutral(*b)) continue;
     float cost = FlatDistance(from, b->transform->GetPosition());
     if (!own) cost *= 0.8f;  // loose bricks are worth a small detour: they are contested
-    candidates.push_back({b, cost});
+    candidates.push_back({b, cost, candidates.size()});
   }
   if (candidates.empty()) return false;
-  // Stable: bricks at the same distance keep the scene's order, whichever standard library sorts them.
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+  // Bricks at the same distance keep the scene's order, whichever standard library sorts them
+  // (an explicit tie-break: a stable sort takes a heap buffer at every call).
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.cost < b.cost || (!(b.cost < a.cost) && a.order < b.order);
+  });
   // Mostly the nearest; now and then one of the next few, so runs differ and the pilot is beatable.
   size_t pick = 0;
   if (random.Value() > skill * (0.4f + 0.6f * form))

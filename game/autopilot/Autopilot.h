@@ -90,6 +90,7 @@ class Autopilot : public Component {
   struct Candidate {
     Brick* brick;
     float cost;
+    size_t order;  ///< place in the scene's order, which breaks ties of cost
   };
   std::vector<Brick*> bricks;         // reused by PickBrick
   std::vector<Candidate> candidates;  // reused by PickBrick

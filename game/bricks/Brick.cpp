@@ -119,7 +119,9 @@ bool Brick::HasFirmSupport() const {
   // the ground or a body under the brick however the brick lies.
   Vector3 probe = transform->GetPosition() - Vector3{0, kSupportDepth, 0};
   const uint32_t mask = LayerMask::Everything & ~(1u << GameLayers::Character);
-  for (Collider* c : Physics::OverlapSphere(GetEngine(), probe, kSupportRadius, mask, false)) {
+  Physics::ColliderList found;
+  Physics::OverlapSphere(GetEngine(), probe, kSupportRadius, found, mask, false);
+  for (Collider* c : found) {
     if (c->gameObject == gameObject) continue;
     if (c->gameObject->GetComponent<CharacterMover>()) continue;
     RigidBody* body = c->GetAttachedRigidbody();

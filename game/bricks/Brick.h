@@ -24,10 +24,11 @@ class Brick : public Component {
  public:
   /// Raised when a character takes the brick; listeners are attached in code only.
   EventSlot<Brick*, PlayerInventory*> OnPickUp;
-  ::Color _color;                                  ///< logical colour
-  std::vector<Ref<TrailRenderer>> trailRenderers;  ///< start colour follows _color
-  Ref<MeshRenderer> brickRenderer;                 ///< looked up on the object by Init when unset
-  bool isBuild = false;                            ///< inert: Init does nothing, contacts are ignored
+  ::Color _color;  ///< logical colour
+  /// Start colour follows _color (recycled storage, like the brick's parts).
+  std::vector<Ref<TrailRenderer>, RecyclingAllocator<Ref<TrailRenderer>>> trailRenderers;
+  Ref<MeshRenderer> brickRenderer;  ///< looked up on the object by Init when unset
+  bool isBuild = false;             ///< inert: Init does nothing, contacts are ignored
 
   ::Color Color() const { return _color; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "game/bricks/PlayerInventory.h"
 #include "platform/core/Engine.h"
@@ -31,6 +32,13 @@ std::vector<int> Coordinates(float size) {
 void BricksField::Awake() {
   Instance = Ref<BricksField>(this);
   Init();
+}
+
+void BricksField::Start() {
+  // Room for a few deliveries' refills, set aside once the scene has loaded (what the load makes
+  // after the field would take it first): the first refills of play find it, later ones take
+  // what delivered bricks gave back.
+  Recycler::Reserve(brickBlocks, kSpareBricks);
 }
 
 void BricksField::Init() {
@@ -68,6 +76,9 @@ void BricksField::ClearField() {
 void BricksField::CreateField() {
   const std::vector<int> columns = Coordinates(_size.x);
   const std::vector<int> rows = Coordinates(_size.y);
+  emptyCells.reserve(columns.size() * rows.size());
+  // What the first brick takes from the recycled blocks tells what a refill will take (Start).
+  std::optional<RecyclerTally> firstBrick(std::in_place);
   for (int x : columns) {
     for (int z : rows) {
       std::shared_ptr<Material> m = GetMaterial();
@@ -77,6 +88,10 @@ void BricksField::CreateField() {
       brick->Init(m->color, m);
       brick->OnPickUp.Add(this, &BricksField::PickUpBrick);
       itemBricks.push_back(ItemBrick{Ref<Brick>(brick), brick->transform->GetLocalPosition()});
+      if (firstBrick) {
+        brickBlocks = firstBrick->Counts();
+        firstBrick.reset();
+      }
     }
   }
 }

@@ -49,10 +49,13 @@ class BricksField : public Component {
   std::vector<ItemBrick> itemBricks;       ///< cells in lay-out order
   std::vector<ColorBrick> colorBricks;     ///< quotas in palette order
   std::vector<ItemBrick*> emptyCells;      ///< Respawn's list of free cells, kept for its storage
+  RecyclerCounts brickBlocks;              ///< recycled blocks one brick took at lay-out
 
   /// Registers the instance and lays the field out.
   void Awake() override;
 
+  /// Sets aside recycled blocks for the first refills of play.
+  void Start() override;
   /// Lays the field out: even size, grid, quotas, then a brick on every cell.
   void Init();
   /// World position of a random cell's brick (up to four draws, any colour); zero after four
@@ -67,6 +70,7 @@ class BricksField : public Component {
 
   static constexpr float kCellSpacing = 2.0f;  ///< [units]
   static constexpr float kMaxSide = 256.0f;    ///< largest field side Init accepts [units]
+  static constexpr size_t kSpareBricks = 16;   ///< bricks' worth of recycled blocks set aside at lay-out
 
   static void Describe(TypeBuilder<BricksField>& t) {
     t.Field("_colorsInformation", &BricksField::_colorsInformation)

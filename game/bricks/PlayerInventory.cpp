@@ -62,9 +62,14 @@ Brick* PlayerInventory::RemoveBrick() {
 }
 
 std::vector<Ref<Brick>> PlayerInventory::GetBrick() {
-  std::vector<Ref<Brick>> out = std::move(_bricks);
-  _bricks.clear();
+  std::vector<Ref<Brick>> out;
+  HandOverBricks(out);
   return out;
+}
+
+void PlayerInventory::HandOverBricks(std::vector<Ref<Brick>>& out) {
+  out.assign(_bricks.begin(), _bricks.end());
+  _bricks.clear();
 }
 
 void PlayerInventory::Build() {

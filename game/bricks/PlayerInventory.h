@@ -53,6 +53,8 @@ class PlayerInventory : public Component {
   Brick* RemoveBrick();
   /// Hands the whole stack over (bottom first) and empties it; the bricks stay on the anchor.
   std::vector<Ref<Brick>> GetBrick();
+  /// The same into `out` (replaced); both lists keep their storage for the next stack.
+  void HandOverBricks(std::vector<Ref<Brick>>& out);
   /// Counts one delivered brick: the scoreboard hears the new score before countBricks grows.
   void Build();
   /// Knocked down: the controller's fall step, then the stack drops loose and neutral.

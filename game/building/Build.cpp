@@ -13,6 +13,7 @@
 #include "platform/core/MeshRenderer.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 
 namespace {
@@ -55,6 +56,12 @@ void Build::Describe(TypeBuilder<Build>& t) {
       .Method("Destructible", &Build::Destructible);
 }
 
+void Build::Start() {
+  // A slot adds one entry per material shown (an auto-built one two) and one body.
+  blocks.reserve(blocks.size() + 2 * buildBlocks.size());
+  Physics::ReserveBodies(SlotCount());
+}
+
 bool Build::CheckColor(Color color) const {
   return color == _color;
 }
@@ -62,7 +69,7 @@ bool Build::CheckColor(Color color) const {
 void Build::OnTriggerEnter(Collider& other) {
   PlayerInventory* inventory = other.gameObject->GetComponent<PlayerInventory>();
   if (!inventory || !(inventory->Color() == _color)) return;
-  bricks = inventory->GetBrick();
+  inventory->HandOverBricks(bricks);
   StartCoroutine(Builder(inventory));
   if (BricksField::Instance)
     BricksField::Instance->Respawn(inventory->Color(), static_cast<int>(bricks.size()));
@@ -70,7 +77,8 @@ void Build::OnTriggerEnter(Collider& other) {
 
 Coroutine Build::Builder(PlayerInventory* playerInventory) {
   Ref<PlayerInventory> inventory(playerInventory);
-  std::vector<Ref<Brick>> br = bricks;
+  // Its own copy (a later delivery replaces `bricks`), in recycled storage: one per delivery.
+  const std::vector<Ref<Brick>, RecyclingAllocator<Ref<Brick>>> br(bricks.begin(), bricks.end());
   Engine& engine = GetEngine();
 
   int d = 0;
@@ -160,7 +168,7 @@ Coroutine Build::VisibleMesh(float delay, Ref<GameObject> gm, int slot, std::sha
     Engine& engine = GetEngine();
     // The shown slot has taken the brick's place. Its box would otherwise be rebuilt at every
     // physics step of the shrink and, in the last frames, be too small for the physics to accept.
-    for (Collider* c : delivered->GetComponents<Collider>()) c->SetEnabled(false);
+    delivered->ForEachComponent<Collider>([](Collider& c) { c.SetEnabled(false); });
     Ref<GameObject> shrinking(delivered);
     engine.tweens.Scale(delivered->transform, Vector3::Zero(), kShrinkTime,
                         {.onComplete = [shrinking, &engine] { engine.Destroy(shrinking.Get()); }});

@@ -31,6 +31,9 @@ class Build : public Component {
   bool isVisibleMeshesMod = false;      ///< a filled slot shows the template's block, recoloured
   bool isFx = false;                    ///< template flag; nothing reads it
 
+  /// Sets aside room for what showing every slot adds in play (see Physics::ReserveBodies), once
+  /// the scene has loaded (what the load makes afterwards would take it first).
+  void Start() override;
   /// Delivery: a character of the site's colour hands over its stack.
   void OnTriggerEnter(Collider& other) override;
 

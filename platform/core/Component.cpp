@@ -37,6 +37,6 @@ void Component::StopAllCoroutines() {
   GetEngine().coroutines.StopAll(this);
 }
 
-void Component::Invoke(std::function<void()> fn, float delaySeconds) {
+void Component::Invoke(SmallFunction<void()> fn, float delaySeconds) {
   GetEngine().tweens.DelayedCall(delaySeconds, std::move(fn), false, this);
 }

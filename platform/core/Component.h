@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "platform/core/Object.h"
+#include "platform/core/SmallFunction.h"
 
 class Engine;
 class GameObject;
@@ -44,7 +45,7 @@ class Component : public Object {
   /// Ends every sequence this part started.
   void StopAllCoroutines();
   /// Calls `fn` after `delaySeconds` of game time, unless this part is destroyed first.
-  void Invoke(std::function<void()> fn, float delaySeconds);
+  void Invoke(SmallFunction<void()> fn, float delaySeconds);
 
   /// Creation number (engine-wide, increasing).
   uint64_t Serial() const { return serial; }

@@ -84,7 +84,7 @@ void WaitUntil::await_suspend(Coroutine::Handle h) noexcept {
   auto& p = h.promise();
   p.wait = Coroutine::WaitKind::Until;
   if (predicate) {
-    p.predicate = std::move(*predicate);
+    p.predicate = std::move(predicate->fn);
     delete predicate;
     predicate = nullptr;
   }

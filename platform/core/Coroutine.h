@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/core/SmallFunction.h"
+
 class Engine;
 
 /// A timed sequence written as a C++20 coroutine:
@@ -30,7 +32,7 @@ class Coroutine {
     WaitKind wait = WaitKind::None;
     double until = 0;
     int64_t frame = 0;
-    std::function<bool()> predicate;
+    SmallFunction<bool()> predicate;
     std::coroutine_handle<promise_type> child;  ///< sequence this one is awaiting
     std::coroutine_handle<> continuation;       ///< parent to resume when this one ends
 
@@ -127,11 +129,15 @@ struct NextFrame : CoroutineWait {
 /// trivially destructible too: capture by reference or Ref, or name the predicate first
 /// (`auto ready = [flag] { ... }; co_await WaitUntil(ready);`).
 struct WaitUntil : CoroutineWait {
+  /// The predicate until the sequence takes it over, in a recycled block.
+  struct Held : RecycledStorage {
+    SmallFunction<bool()> fn;
+  };
   template <class F>
-  explicit WaitUntil(F&& p) : predicate(new std::function<bool()>(std::forward<F>(p))) {
+  explicit WaitUntil(F&& p) : predicate(new Held{{}, SmallFunction<bool()>(std::forward<F>(p))}) {
     static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
                   "name a predicate whose captures have destructors before awaiting it");
   }
   void await_suspend(Coroutine::Handle h) noexcept;
-  std::function<bool()>* predicate;
+  Held* predicate;
 };

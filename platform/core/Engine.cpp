@@ -281,7 +281,10 @@ void Engine::TidyHookLists() {
     std::erase_if(list.items, [bit](const Component* c) {
       return c->destroying || (c->baseHooksRan & bit) || (c->parkedHooks & bit);
     });
-    std::vector<Component*> waiting;
+    // Through the list's spare storage: parts made inside a pass (objects instantiated in an
+    // Update) would otherwise cost a new list at every tidy.
+    std::vector<Component*>& waiting = list.merging;
+    waiting.clear();
     waiting.swap(list.waiting);
     for (Component* c : list.unparked)
       if (c->parkedHooks & bit) {
@@ -292,6 +295,7 @@ void Engine::TidyHookLists() {
     for (Component* c : waiting) {
       if (!c->destroying) InsertInOrder(list.items, c);
     }
+    waiting.clear();
   }
 }
 

@@ -187,6 +187,7 @@ class Engine {
     std::vector<Component*> items;
     std::vector<Component*> waiting;
     std::vector<Component*> unparked;  // started while a pass ran: back in at the next tidy
+    std::vector<Component*> merging;   // storage the waiting parts are merged in through
     bool untidy = false;
   };
   HookList hookLists[kFrameHookCount];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/Recycler.h"
 
 /// Multicast list of callbacks. Raising it with no listener does nothing. Listeners added while it
 /// is being raised are first called by the next raise; listeners removed while it is being raised
@@ -141,7 +142,7 @@ class EventSlot {
     std::erase_if(entries, [](const Entry& e) { return !Live(e); });
   }
 
-  std::vector<Entry> entries;
+  std::vector<Entry, RecyclingAllocator<Entry>> entries;  // slots come and go with their objects
   uint64_t nextId = 0;
   int depth = 0;
 };

@@ -90,7 +90,10 @@ class GameObject final : public Object {
     for (auto* c : GetComponents<T>()) out.push_back(c);
     for (Transform* ch : transform->Children()) ch->gameObject->GetComponentsInChildren<T>(out);
   }
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+  /// The parts, the transform first; the list's storage is recycled like the parts themselves.
+  using ComponentList =
+      std::vector<std::unique_ptr<Component>, RecyclingAllocator<std::unique_ptr<Component>>>;
+  const ComponentList& Components() const { return components; }
 
   ~GameObject() override;
 
@@ -108,7 +111,7 @@ class GameObject final : public Object {
   bool wasActiveInHierarchy = true;
   size_t orderIndex = 0;  ///< slot in the engine's object list (kept by Engine::Compact)
   uint64_t serial = 0;    ///< creation number, orders the engine's hook lists
-  std::vector<std::unique_ptr<Component>> components;
+  ComponentList components;
 };
 
 template <class T>

@@ -14,7 +14,9 @@ class MeshRenderer : public Component {
 
  public:
   std::string mesh = "cube";
-  std::vector<std::shared_ptr<Material>> materials;
+  /// Recycled storage: renderers come and go with bricks and building pieces.
+  using MaterialList = std::vector<std::shared_ptr<Material>, RecyclingAllocator<std::shared_ptr<Material>>>;
+  MaterialList materials;
   bool castShadows = true;
 
   /// First material, or null.

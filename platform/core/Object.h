@@ -2,11 +2,14 @@
 #include <memory>
 #include <typeinfo>
 
+#include "platform/core/Recycler.h"
+
 /// Base of everything that can be destroyed while others still refer to it (objects and
-/// components). Holders keep a Ref, never a raw pointer across frames.
-class Object {
+/// components). Holders keep a Ref, never a raw pointer across frames. Objects and their tokens
+/// live in recycled blocks: play makes and removes them all the time.
+class Object : public RecycledStorage {
  public:
-  Object() : lifeToken(std::make_shared<Object*>(this)) {}
+  Object() : lifeToken(std::allocate_shared<Object*>(RecyclingAllocator<Object*>(), this)) {}
   virtual ~Object() = default;
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;

@@ -69,7 +69,7 @@ void FieldCodec<std::shared_ptr<Material>>::Load(std::shared_ptr<Material>& m, c
     m.reset();
   } else if (j.is_string()) {
     try {
-      m = c.assets->LoadMaterial(j.get<std::string>());
+      m = c.assets->LoadMaterial(j.get_ref<const std::string&>());  // no copy of the path
     } catch (const SceneFileError& e) {
       c.Fail(std::string("cannot load material: ") + e.what());
     }

@@ -23,6 +23,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Material.h"
 #include "platform/core/Quaternion.h"
+#include "platform/core/Recycler.h"
 #include "platform/core/SceneFileError.h"
 #include "platform/core/Template.h"
 #include "platform/core/Vector2.h"
@@ -36,12 +37,15 @@ struct LoadContext {
   /// When set, the file is this asset path resolved through `assets`, worked out only for an
   /// error message (templates are instantiated often and rarely fail).
   const std::string* assetPath = nullptr;
-  std::string path;  ///< JSON path of the value being read, e.g. /objects/3/components/0/size
+  RecycledString path;  ///< JSON path of the value being read, e.g. /objects/3/components/0/size
   AssetDatabase* assets = nullptr;
-  std::map<std::string, GameObject*>* ids = nullptr;  ///< object ids of the file being read
+  using ObjectIds = std::map<std::string, GameObject*, std::less<>,
+                             RecyclingAllocator<std::pair<const std::string, GameObject*>>>;
+  ObjectIds* ids = nullptr;  ///< object ids of the file being read
 
   [[noreturn]] void Fail(const std::string& what) const {
-    throw SceneFileError(assetPath && assets ? assets->Resolve(*assetPath) : file, path, what);
+    const std::string at(path.data(), path.size());
+    throw SceneFileError(assetPath && assets ? assets->Resolve(*assetPath) : file, at, what);
   }
   GameObject* Resolve(const std::string& id) const;
 };
@@ -324,14 +328,14 @@ struct FieldCodec<Watched<T>> {
   }
 };
 
-template <class T>
-struct FieldCodec<std::vector<T>> {
-  static Json Save(const std::vector<T>& v, SaveContext& ctx) {
+template <class T, class A>
+struct FieldCodec<std::vector<T, A>> {
+  static Json Save(const std::vector<T, A>& v, SaveContext& ctx) {
     Json a = Json::array();
     for (const auto& e : v) a.push_back(FieldCodec<T>::Save(e, ctx));
     return a;
   }
-  static void Load(std::vector<T>& v, const Json& j, LoadContext& c) {
+  static void Load(std::vector<T, A>& v, const Json& j, LoadContext& c) {
     if (!j.is_array()) c.Fail("expected an array");
     v.clear();
     v.reserve(j.size());

@@ -12,14 +12,14 @@ struct PendingFields {
   Component* component;
   const TypeFields* fields;
   const Json* json;
-  std::string path;
+  RecycledString path;
 };
 
 struct Reader {
   Engine& engine;
   LoadContext ctx;
-  std::map<std::string, GameObject*> ids;
-  std::vector<PendingFields> pending;
+  LoadContext::ObjectIds ids;
+  std::vector<PendingFields, RecyclingAllocator<PendingFields>> pending;
 
   Reader(Engine& e, const std::string& file) : engine(e) {
     ctx.file = file;

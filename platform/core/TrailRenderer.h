@@ -3,6 +3,7 @@
 
 #include "platform/core/Color.h"
 #include "platform/core/Component.h"
+#include "platform/core/Recycler.h"
 #include "platform/core/Reflection.h"
 #include "platform/core/Vector3.h"
 
@@ -21,7 +22,7 @@ class TrailRenderer : public Component {
     double born;
   };
   /// Recorded points, oldest first (kept by the renderer's frame update).
-  std::deque<Point> points;
+  std::deque<Point, RecyclingAllocator<Point>> points;
 
   static void Describe(TypeBuilder<TrailRenderer>& t) {
     t.Field("startColor", &TrailRenderer::startColor)

@@ -80,7 +80,7 @@ uint64_t Tweener::Scale(Transform* target, Vector3 localScaleTo, float duration,
   return Add(std::move(t));
 }
 
-uint64_t Tweener::DelayedCall(float delay, std::function<void()> fn, bool unscaled, const Object* owner) {
+uint64_t Tweener::DelayedCall(float delay, SmallFunction<void()> fn, bool unscaled, const Object* owner) {
   Tween t{};
   t.kind = Kind::Call;
   t.hasTarget = false;

@@ -6,6 +6,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Quaternion.h"
+#include "platform/core/SmallFunction.h"
 #include "platform/core/Vector3.h"
 
 class Transform;
@@ -17,7 +18,7 @@ struct TweenOptions {
   float delay = 0;                   ///< wait before the tween starts [s]
   bool unscaled = false;             ///< runs on unscaled time (ignores the time scale)
   std::string id;                    ///< tag for Kill(id)
-  std::function<void()> onComplete;  ///< called on the main loop when the tween ends normally
+  SmallFunction<void()> onComplete;  ///< called on the main loop when the tween ends normally
   Ease ease = Ease::OutQuad;
 };
 
@@ -38,7 +39,7 @@ class Tweener {
   uint64_t Scale(Transform* target, Vector3 localScaleTo, float duration, TweenOptions options = {});
   /// Calls `fn` after `delay` seconds (options.unscaled for unscaled time). With an owner, the call
   /// is dropped if the owner is destroyed first.
-  uint64_t DelayedCall(float delay, std::function<void()> fn, bool unscaled = false,
+  uint64_t DelayedCall(float delay, SmallFunction<void()> fn, bool unscaled = false,
                        const Object* owner = nullptr);
 
   /// Ends every tween with this id without completion calls; returns how many.
@@ -73,7 +74,7 @@ class Tweener {
     bool started = false;
     bool dead = false;
     TweenOptions options;
-    std::function<void()> call;
+    SmallFunction<void()> call;
   };
   uint64_t Add(Tween t);
   void Apply(Tween& t, float eased);

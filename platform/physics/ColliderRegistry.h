@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Recycler.h"
 #include "platform/core/TransformWatcher.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/IdSlots.h"
@@ -13,7 +14,7 @@ struct Collision;
 /// Book-keeping of one enabled collider. It watches the collider's transform, so that edits of
 /// the transform (or an ancestor) and of the watched fields of the collider, its body part and its
 /// object mark it for the next step.
-struct ColliderEntry final : TransformWatcher {
+struct ColliderEntry final : TransformWatcher, RecycledStorage {
   void TransformChanged() override;
 
   ColliderRegistry* registry = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/PhysicsWorldImpl.h"
 
 std::vector<Collider*> Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius,
                                               uint32_t layerMask, bool includeTriggers) {
@@ -10,6 +11,23 @@ std::vector<Collider*> Physics::OverlapSphere(Engine& engine, Vector3 centre, fl
   for (BodyId id : world.OverlapSphere(centre, radius, layerMask, includeTriggers))
     if (Collider* c = world.Colliders().ColliderOf(id)) out.push_back(c);
   return out;
+}
+
+void Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius, ColliderList& out,
+                            uint32_t layerMask, bool includeTriggers) {
+  PhysicsWorld& world = PhysicsWorld::Of(engine);
+  // The world's scratch list: nothing runs between filling it and reading it here.
+  std::vector<BodyId>& ids = world.GetImpl().overlapScratch;
+  world.OverlapSphere(centre, radius, ids, layerMask, includeTriggers);
+  out.clear();
+  for (BodyId id : ids)
+    if (Collider* c = world.Colliders().ColliderOf(id)) out.push_back(c);
+}
+
+void Physics::ReserveBodies(int count) {
+  if (count <= 0) return;
+  Recycler::Reserve(sizeof(ColliderEntry), static_cast<size_t>(count));
+  Recycler::Reserve(sizeof(BodyRec), static_cast<size_t>(count));
 }
 
 bool Physics::CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask,

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Recycler.h"
 #include "platform/core/Vector3.h"
 #include "platform/physics/LayerMask.h"
 
@@ -17,9 +18,18 @@ class Physics {
   static std::vector<Collider*> OverlapSphere(Engine& engine, Vector3 centre, float radius,
                                               uint32_t layerMask = LayerMask::Everything,
                                               bool includeTriggers = true);
+  /// A list of colliders in recycled storage, for queries asked all through play.
+  using ColliderList = std::vector<Collider*, RecyclingAllocator<Collider*>>;
+  /// The same into `out` (replaced).
+  static void OverlapSphere(Engine& engine, Vector3 centre, float radius, ColliderList& out,
+                            uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
   /// Whether OverlapSphere would find anything.
   static bool CheckSphere(Engine& engine, Vector3 centre, float radius,
                           uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
+  /// Sets aside the book-keeping of `count` bodies that the scene will add in play and keep (a
+  /// building's pieces shown one by one), so adding them takes nothing from the heap then
+  /// (Bullet's own parts excepted).
+  static void ReserveBodies(int count);
   /// Pairs of ignored layers neither collide nor report. Takes effect at the next step.
   static void IgnoreLayerCollision(Engine& engine, int layerA, int layerB, bool ignore = true);
   static bool GetIgnoreLayerCollision(Engine& engine, int layerA, int layerB);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Recycler.h"
 #include "platform/physics/IdSlots.h"
 #include "platform/physics/LayerCollisionMatrix.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -29,7 +30,7 @@ inline Quaternion FromBt(const btQuaternion& q) {
 
 /// One body of the world. "Applied" fields describe what Bullet holds now; "wanted" fields are
 /// what the next step will apply.
-struct BodyRec {
+struct BodyRec : RecycledStorage {
   BodyId id = kNoBody;
   void* userPointer = nullptr;
   std::string debugName;

@@ -6,8 +6,9 @@
 
 void RigidBody::Awake() {
   // Colliders that were enabled before this part existed pick it up now.
-  for (Collider* c : gameObject->GetComponents<Collider>())
-    if (!c->rigidBody) c->rigidBody = Ref<RigidBody>(this);
+  gameObject->ForEachComponent<Collider>([this](Collider& c) {
+    if (!c.rigidBody) c.rigidBody = Ref<RigidBody>(this);
+  });
   transform->ReportEdit();
 }
 

@@ -2,6 +2,8 @@
 // through trigger bricks, dropped bricks fall and settle or are caught.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BricksScene.h"
 #include "game/GameLayers.h"
 #include "game/bricks/StairsTrigger.h"
@@ -265,3 +267,80 @@ TEST(BrickPhysics, StairsReportCharactersEntering) {
 }
 
 }  // namespace
+
+// Delivered bricks are destroyed and the field makes new ones all through play; a new brick may
+// be made in the very memory a delivered one gave back, and must carry nothing of it.
+TEST(BrickPhysics, ARespawnedBrickStartsAfreshWhateverMemoryItIsMadeIn) {
+  PhysicsScene s;
+  s.e.assets.root = BRICKYARD_ASSETS_DIR;
+  GameLayers::Apply(s.e);
+  s.brickTemplate = s.e.assets.LoadTemplate("templates/brick.tpl.json");
+  s.LoadWithFloor({9, 7}, {0, 0.175f, 0});
+  PlayerInventory* red = s.AddCharacter({"Red", kRed, 1, {20, 0, 0}});
+  s.e.Step();
+  const Brick* laidOut = s.FieldBrick(kBlue);  // as the field made it at the start
+
+  // Carried, then delivered the way a build site ends a brick: moved to the build layer, its
+  // collider off, shrunk to nothing, destroyed.
+  Brick* old = s.FieldBrick(kRed);
+  old->TriggerContact(*red->gameObject);
+  ASSERT_EQ(red->_bricks.size(), 1u);
+  const Ref<Brick> oldRef(old);
+  const BodyId oldBody = old->GetComponent<Collider>()->GetBodyId();
+  std::vector<Ref<Brick>> delivered;
+  red->HandOverBricks(delivered);
+  old->gameObject->layer = GameLayers::BrickBuild;
+  old->GetComponent<Collider>()->SetEnabled(false);
+  old->transform->SetLocalScale(Vector3::Zero());
+  s.e.Destroy(old->gameObject);
+  s.e.Step();
+  ASSERT_FALSE(oldRef);
+
+  std::vector<const Brick*> reds;
+  for (const ItemBrick& cell : s.field->itemBricks)
+    if (cell.brick && cell.brick->Color() == kRed) reds.push_back(cell.brick.Get());
+  s.field->Respawn(kRed, 1);
+  Brick* fresh = nullptr;
+  const ItemBrick* freshCell = nullptr;
+  for (const ItemBrick& cell : s.field->itemBricks) {
+    const bool isNew = std::find(reds.begin(), reds.end(), cell.brick.Get()) == reds.end();
+    if (cell.brick && cell.brick->Color() == kRed && isNew) {
+      fresh = cell.brick.Get();
+      freshCell = &cell;
+    }
+  }
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(oldRef) << "a reference to the delivered brick never names the new one";
+
+  GameObject& o = *fresh->gameObject;
+  EXPECT_EQ(o.layer.Get(), GameLayers::Brick);
+  EXPECT_EQ(o.Components().size(), laidOut->gameObject->Components().size());
+  auto* collider = o.GetComponent<Collider>();
+  ASSERT_NE(collider, nullptr);
+  EXPECT_TRUE(collider->IsEnabled());
+  EXPECT_TRUE(collider->isTrigger);
+  EXPECT_NE(collider->GetBodyId(), kNoBody);
+  EXPECT_NE(collider->GetBodyId(), oldBody);
+  EXPECT_TRUE(o.GetComponent<RigidBody>()->isKinematic);
+  EXPECT_FALSE(fresh->isBuild);
+  EXPECT_TRUE(fresh->IsResting());
+  EXPECT_EQ(fresh->transform->GetParent(), s.field->transform);
+  EXPECT_TRUE(Vector3::ApproxEqual(fresh->transform->GetLocalPosition(), freshCell->pos));
+  EXPECT_TRUE(Vector3::ApproxEqual(fresh->transform->GetLossyScale(), laidOut->transform->GetLossyScale()));
+  EXPECT_EQ(fresh->GetMaterial(), s.palette->materials[0]);
+  EXPECT_EQ(fresh->brickRenderer.Get(), o.GetComponent<MeshRenderer>());
+  ASSERT_EQ(fresh->trailRenderers.size(), 1u);
+  EXPECT_EQ(fresh->trailRenderers[0].Get(), o.GetComponent<TrailRenderer>());
+  EXPECT_EQ(fresh->trailRenderers[0]->startColor, kRed);
+  EXPECT_TRUE(o.GetComponent<TrailRenderer>()->points.empty());
+  EXPECT_EQ(fresh->OnPickUp.ListenerCount(), 1);
+  EXPECT_TRUE(fresh->OnPickUp.Contains(s.field, &BricksField::PickUpBrick));
+
+  // It is taken once, by the character touching it, like any field brick.
+  s.e.Step();
+  fresh->TriggerContact(*red->gameObject);
+  fresh->TriggerContact(*red->gameObject);
+  ASSERT_EQ(red->_bricks.size(), 1u);
+  EXPECT_EQ(red->_bricks[0].Get(), fresh);
+  EXPECT_FALSE(fresh->OnPickUp.HasListeners());
+}

@@ -239,7 +239,7 @@ TEST(Delivery, VisibleMeshShowsTheSlotInTheBricksMaterialAndShrinksTheBrickAway)
   s.RunUntil(0.6 + kFrame);
   EXPECT_TRUE(s.slotObjects[0]->ActiveSelf()) << "shown when the flight ends";
   EXPECT_EQ(s.slotObjects[0]->GetComponent<MeshRenderer>()->materials,
-            std::vector<std::shared_ptr<Material>>{brickMaterial});
+            MeshRenderer::MaterialList{brickMaterial});
   ASSERT_EQ(s.build->blocks.size(), 1u);
   EXPECT_EQ(s.build->blocks[0].Get(), s.slotObjects[0]);
   ASSERT_TRUE(brick);
@@ -314,7 +314,7 @@ TEST(AutoBuild, VisibleMeshShowsSlotsATenthApartAndListsEachTwice) {
   s.RunUntil(0.6 + kFrame);
   EXPECT_TRUE(s.slotObjects[1]->ActiveSelf());
   EXPECT_EQ(s.slotObjects[1]->GetComponent<MeshRenderer>()->materials,
-            (std::vector<std::shared_ptr<Material>>{s.red, s.red}));
+            (MeshRenderer::MaterialList{s.red, s.red}));
   ASSERT_EQ(s.build->blocks.size(), 4u);
   EXPECT_EQ(s.build->blocks[0].Get(), s.slotObjects[0]);
   EXPECT_EQ(s.build->blocks[1].Get(), s.slotObjects[0]);
