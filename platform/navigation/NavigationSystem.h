@@ -86,12 +86,16 @@ class NavigationSystem : public EngineSystem {
   NavCrowd crowd;
   std::vector<NavMeshAgent*> agents;    // registered on enable, removed on disable
   std::vector<NavSourceEntry> sources;  // what the current mesh was built from
-  std::vector<std::unique_ptr<SourceWatcher>> watchers;  // one per object of `sources`
-  bool sourcesEdited = true;                             // a watcher fired since the last look
-  bool unwatchedShapes = false;  // a source's shape has fields no watcher sees: looked at every frame
-  uint64_t seenStructure = 0;    // the engine's structure and usable versions at the last look
+  // One watcher per object of `sources`.
+  std::vector<std::unique_ptr<SourceWatcher>> watchers;
+  bool sourcesEdited = true;  // a watcher fired since the last look
+  // A source's shape has fields no watcher sees (a mesh collider's mesh): looked at every frame.
+  bool unwatchedShapes = false;
+  // What the engine's structure and usable versions and the layer table's navigation masks were at
+  // the last look.
+  uint64_t seenStructure = 0;
   uint64_t seenUsable = 0;
-  uint32_t seenWalkableLayers = 0;  // the layer table's navigation masks at the last look
+  uint32_t seenWalkableLayers = 0;
   uint32_t seenIgnoredLayers = 0;
   static constexpr uint64_t kNoPhysics = ~uint64_t{0};
   uint64_t staticSolidVersion =
