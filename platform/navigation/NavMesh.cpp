@@ -140,8 +140,8 @@ const float* Ptr(const Vector3& v) {
 }  // namespace
 
 /// The spans the walkable triangles of a build rasterized to, with the input and grid that made
-/// them. Spans are kept column by column from the bottom up; a column's spans never touch (touching
-/// ones were merged), so adding them again in that order rebuilds exactly the same columns.
+/// them. Spans are kept column by column from the bottom up, so laying them again in that order
+/// gives the same columns (about 700 KB for Level1's floor: two spans in each of 43,200 columns).
 struct NavMesh::WalkableRaster {
   struct Span {
     uint16_t smin, smax;
