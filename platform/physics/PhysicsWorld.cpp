@@ -8,6 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/physics/BulletMemory.h"
 #include "platform/physics/CapsuleMover.h"
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -169,6 +170,7 @@ bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* 
 }
 
 PhysicsWorld::Impl::Impl() {
+  (void)BulletMemory::Installed();  // bodies made and removed in play reuse Bullet's blocks
   filter.impl = this;
   world.getPairCache()->setOverlapFilterCallback(&filter);
   // Only bodies that moved get new bounding boxes; resting bodies cost nothing per step.
