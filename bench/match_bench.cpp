@@ -359,7 +359,8 @@ class BareCopy {
 
     NavigationSystem& nav = NavigationSystem::Of(engine);
     crowd = dtAllocCrowd();
-    if (!nav.Mesh().IsBuilt() || !crowd->init(128, 2.0f, nav.Mesh().DetourMesh()))
+    // As many slots as the game's crowd starts with (it grows only past eight agents).
+    if (!nav.Mesh().IsBuilt() || !crowd->init(8, 2.0f, nav.Mesh().DetourMesh()))
       throw std::runtime_error("no navmesh to copy");
     dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
     avoidance.velBias = 0.5f;

@@ -168,6 +168,7 @@ void Engine::Wake(Component* c) {
 void Engine::SetComponentEnabled(Component* c, bool value) {
   if (c->enabled == value) return;
   c->enabled = value;
+  ++usableVersion;
   if (!c->awoken) return;
   if (value) {
     Wake(c);
@@ -418,6 +419,7 @@ void Engine::Destroy(GameObject* object, float delay) {
     return;
   }
   if (object->pendingDestroy) return;
+  ++usableVersion;
   {
     BorrowedList<GameObject*> borrowed(spareSubtree);
     CollectSubtree(*object->transform, borrowed.list);

@@ -109,6 +109,9 @@ class Engine {
   /// Changes whenever an object or part is created or destroyed, or an object's activity in the
   /// hierarchy may have changed: what FindObjectsOfType answers stays the same until it moves.
   uint64_t StructureVersion() const { return structureVersion; }
+  /// Changes whenever a part is enabled or disabled or an object is marked for destruction: what
+  /// IsActiveAndEnabled answers may have changed where StructureVersion stays the same.
+  uint64_t UsableVersion() const { return usableVersion; }
   template <class T>
   T* FindObjectOfType() const {
     for (GameObject* o : order)
@@ -242,6 +245,7 @@ class Engine {
   int iterating = 0;
   bool needsCompact = false;
   uint64_t structureVersion = 1;
+  uint64_t usableVersion = 1;
   // ActivationChanged's subtree lists, one per nesting depth, kept for their storage.
   std::vector<std::unique_ptr<std::vector<GameObject*>>> activationLists;
   size_t activationDepth = 0;

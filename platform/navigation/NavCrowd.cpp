@@ -14,6 +14,8 @@ namespace {
 // Neighbour grid cell size and placement search box of the Detour crowd are derived from this [units].
 constexpr float kCrowdMaxRadius = 2.0f;
 constexpr int kMaxCorners = 256;
+// Slots of a new Detour crowd; it doubles when full, up to the crowd's limit.
+constexpr int kInitialCapacity = 8;
 // Two asked-for destinations closer than this are the same one [units].
 constexpr float kSameTargetDistance = 1e-3f;
 // Below this speed an agent keeps its facing [units/s].
@@ -54,7 +56,8 @@ bool IsPending(unsigned char state) {
 }
 }  // namespace
 
-NavCrowd::NavCrowd(int maxAgents_) : maxAgents(std::max(1, maxAgents_)) {}
+NavCrowd::NavCrowd(int maxAgents_)
+    : maxAgents(std::max(1, maxAgents_)), capacity(std::min(maxAgents, kInitialCapacity)) {}
 
 NavCrowd::~NavCrowd() {
   dtFreeCrowd(crowd);
@@ -97,7 +100,7 @@ void NavCrowd::Sync() {
   if (!wanted) return;
 
   crowd = dtAllocCrowd();
-  if (!crowd || !crowd->init(maxAgents, kCrowdMaxRadius, navMesh->DetourMesh())) {
+  if (!crowd || !crowd->init(capacity, kCrowdMaxRadius, navMesh->DetourMesh())) {
     Log::Error("NavCrowd: could not initialise the crowd");
     dtFreeCrowd(crowd);
     crowd = nullptr;
@@ -164,6 +167,11 @@ NavAgentId NavCrowd::AddAgent(Vector3 position, const NavAgentParams& params) {
   if (static_cast<int>(agents.size()) >= maxAgents) {
     Log::Error("NavCrowd::AddAgent: the crowd is full");
     return 0;
+  }
+  if (static_cast<int>(agents.size()) >= capacity) {
+    capacity = std::min(maxAgents, capacity * 2);
+    boundToMesh = false;  // a Detour crowd with more slots, every agent placed on it again
+    Sync();
   }
   NavAgentId id = nextId++;
   Agent& agent = agents[id];

@@ -31,6 +31,9 @@ class NavCrowd {
   /// Remaining distance reported while it is unknown: no path, path pending, or no mesh.
   static constexpr float kUnknownDistance = std::numeric_limits<float>::infinity();
 
+  /// `maxAgents` is the most agents the crowd takes. It starts with room for a few and grows as
+  /// agents come (each step of the Detour crowd walks all its slots, so a small arena's crowd keeps
+  /// few); growing re-places every agent as a rebuilt mesh does.
   explicit NavCrowd(int maxAgents = 128);
   ~NavCrowd();
   NavCrowd(const NavCrowd&) = delete;
@@ -119,6 +122,7 @@ class NavCrowd {
   float ComputeRemaining(const Agent& agent) const;
 
   int maxAgents;
+  int capacity;  // slots of the Detour crowd, at most maxAgents
   NavMesh* navMesh = nullptr;
   dtCrowd* crowd = nullptr;
   uint32_t boundVersion = 0;

@@ -2,10 +2,12 @@
 
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <RecastAlloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -85,12 +87,15 @@ std::string SettingsProblem(const NavMeshBuildSettings& s) {
   return {};
 }
 
-// Area per walkable triangle from its slope; either winding counts as facing up.
-std::vector<unsigned char> WalkableAreas(const std::vector<Vector3>& verts, const std::vector<int>& tris,
-                                         float maxSlopeDegrees) {
+// Area per walkable triangle from its slope; either winding counts as facing up. A solid's
+// underside is never floor: standing there would be inside the solid.
+std::vector<unsigned char> WalkableAreas(const NavMeshGeometry& g, float maxSlopeDegrees) {
+  const std::vector<Vector3>& verts = g.walkableVertices;
+  const std::vector<int>& tris = g.walkableIndices;
   float minNormalY = std::cos(maxSlopeDegrees * Mathf::Deg2Rad);
   std::vector<unsigned char> areas(tris.size() / 3, RC_NULL_AREA);
   for (size_t t = 0; t < areas.size(); ++t) {
+    if (t < g.walkableUnderside.size() && g.walkableUnderside[t]) continue;
     Vector3 a = verts[static_cast<size_t>(tris[t * 3])];
     Vector3 b = verts[static_cast<size_t>(tris[t * 3 + 1])];
     Vector3 c = verts[static_cast<size_t>(tris[t * 3 + 2])];
@@ -133,6 +138,90 @@ const float* Ptr(const Vector3& v) {
   return &v.x;
 }
 }  // namespace
+
+/// The spans the walkable triangles of a build rasterized to, with the input and grid that made
+/// them. Spans are kept column by column from the bottom up, so laying them again in that order
+/// gives the same columns (about 700 KB for Level1's floor: two spans in each of 43,200 columns).
+struct NavMesh::WalkableRaster {
+  struct Span {
+    uint16_t smin, smax;
+    uint8_t area;
+  };
+  std::vector<Vector3> vertices;
+  std::vector<int> indices;
+  std::vector<unsigned char> areas;
+  float bmin[3] = {}, bmax[3] = {};
+  float cs = 0, ch = 0;
+  int width = 0, height = 0, mergeThreshold = 0;
+  std::vector<uint32_t> columnEnds;  // per column, one past its last span in `spans`
+  std::vector<Span> spans;
+
+  /// Whether rasterizing this input on this grid would give the kept spans (compared bit for bit).
+  bool Matches(const NavMeshGeometry& g, const std::vector<unsigned char>& a, const rcConfig& cfg) const {
+    auto same = [](const auto& x, const auto& y) {
+      return x.size() == y.size() &&
+             (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+    };
+    return same(vertices, g.walkableVertices) && same(indices, g.walkableIndices) && same(areas, a) &&
+           std::memcmp(bmin, cfg.bmin, sizeof bmin) == 0 && std::memcmp(bmax, cfg.bmax, sizeof bmax) == 0 &&
+           std::memcmp(&cs, &cfg.cs, sizeof cs) == 0 && std::memcmp(&ch, &cfg.ch, sizeof ch) == 0 &&
+           width == cfg.width && height == cfg.height && mergeThreshold == cfg.walkableClimb;
+  }
+
+  void Keep(const NavMeshGeometry& g, const std::vector<unsigned char>& a, const rcConfig& cfg,
+            const rcHeightfield& hf) {
+    vertices = g.walkableVertices;
+    indices = g.walkableIndices;
+    areas = a;
+    rcVcopy(bmin, cfg.bmin);
+    rcVcopy(bmax, cfg.bmax);
+    cs = cfg.cs;
+    ch = cfg.ch;
+    width = cfg.width;
+    height = cfg.height;
+    mergeThreshold = cfg.walkableClimb;
+    spans.clear();
+    columnEnds.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (size_t column = 0; column < columnEnds.size(); ++column) {
+      for (const rcSpan* s = hf.spans[column]; s; s = s->next) {
+        spans.push_back(
+            {static_cast<uint16_t>(s->smin), static_cast<uint16_t>(s->smax), static_cast<uint8_t>(s->area)});
+      }
+      columnEnds[column] = static_cast<uint32_t>(spans.size());
+    }
+  }
+
+  /// Puts the kept spans into an empty heightfield of the same grid, laid out in span pools of the
+  /// heightfield's own kind (it frees them with the rest of itself): a tenth of the cost of adding
+  /// them one by one through Recast, which merges and walks the column for each.
+  bool Restore(rcHeightfield& hf) const {
+    rcSpan* free = nullptr;
+    int left = 0;
+    size_t next = 0;
+    for (size_t column = 0; column < columnEnds.size(); ++column) {
+      rcSpan** link = &hf.spans[column];
+      for (; next < columnEnds[column]; ++next) {
+        if (left == 0) {
+          auto* pool = static_cast<rcSpanPool*>(rcAlloc(sizeof(rcSpanPool), RC_ALLOC_PERM));
+          if (!pool) return false;
+          pool->next = hf.pools;
+          hf.pools = pool;
+          free = pool->items;
+          left = RC_SPANS_PER_POOL;
+        }
+        rcSpan* span = free++;
+        --left;
+        span->smin = spans[next].smin;
+        span->smax = spans[next].smax;
+        span->area = spans[next].area;
+        span->next = nullptr;
+        *link = span;
+        link = &span->next;
+      }
+    }
+    return true;
+  }
+};
 
 NavMesh::NavMesh() = default;
 
@@ -229,13 +318,19 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
 
   // Floors first, then obstacles as non-walkable solids: where both share a voxel column the
   // obstacle's higher top wins, so an obstacle's roof never becomes floor.
-  std::vector<unsigned char> areas =
-      WalkableAreas(geometry.walkableVertices, geometry.walkableIndices, settings.maxSlope);
-  if (!rcRasterizeTriangles(&ctx, Ptr(geometry.walkableVertices[0]),
-                            static_cast<int>(geometry.walkableVertices.size()),
-                            geometry.walkableIndices.data(), areas.data(), static_cast<int>(areas.size()),
-                            *r.solid, cfg.walkableClimb)) {
-    return fail("could not rasterize the walkable geometry");
+  std::vector<unsigned char> areas = WalkableAreas(geometry, settings.maxSlope);
+  if (walkableRaster && walkableRaster->Matches(geometry, areas, cfg)) {
+    if (!walkableRaster->Restore(*r.solid)) return fail("out of memory for the heightfield");
+  } else {
+    walkableRaster.reset();
+    if (!rcRasterizeTriangles(&ctx, Ptr(geometry.walkableVertices[0]),
+                              static_cast<int>(geometry.walkableVertices.size()),
+                              geometry.walkableIndices.data(), areas.data(), static_cast<int>(areas.size()),
+                              *r.solid, cfg.walkableClimb)) {
+      return fail("could not rasterize the walkable geometry");
+    }
+    walkableRaster = std::make_unique<WalkableRaster>();
+    walkableRaster->Keep(geometry, areas, cfg, *r.solid);
   }
   if (!geometry.obstacleIndices.empty()) {
     std::vector<unsigned char> none(geometry.obstacleIndices.size() / 3, RC_NULL_AREA);

@@ -3,6 +3,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Vector3.h"
@@ -26,7 +27,10 @@ enum class NavPathStatus {
 };
 
 /// A single-tile Detour navigation mesh built by Recast, with point and path queries.
-/// Building is deterministic: the same geometry and settings give the same mesh.
+/// Building is deterministic: the same geometry and settings give the same mesh. A build keeps
+/// what its walkable geometry rasterized to, and the next build with the same walkable geometry
+/// and grid starts from that instead of rasterizing the floors again (levels share their floors
+/// and differ in their obstacles); the mesh comes out the same either way.
 class NavMesh {
  public:
   /// Default half size of the box searched around a query point [units].
@@ -72,7 +76,10 @@ class NavMesh {
   const dtQueryFilter& Filter() const { return filter; }
 
  private:
+  struct WalkableRaster;
+
   NavMeshBuildSettings settings;
+  std::unique_ptr<WalkableRaster> walkableRaster;  // the floors of the last build, as spans
   dtNavMesh* navMesh = nullptr;
   dtNavMeshQuery* query = nullptr;
   dtQueryFilter filter;

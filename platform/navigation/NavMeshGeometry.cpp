@@ -44,10 +44,30 @@ BoxCorners NavMeshGeometry::AxisAlignedBox(Vector3 center, Vector3 size) {
 void NavMeshGeometry::AddWalkableTriangles(const std::vector<Vector3>& vertices,
                                            const std::vector<int>& indices) {
   AppendTriangles(vertices, indices, walkableVertices, walkableIndices);
+  walkableUnderside.resize(walkableIndices.size() / 3, 0);
 }
 
 void NavMeshGeometry::AddWalkableBox(const BoxCorners& corners) {
+  walkableUnderside.resize(walkableIndices.size() / 3, 0);
   AppendBox(corners, walkableVertices, walkableIndices);
+  // A face looks down when its outward normal does. The box may be turned, scaled or mirrored, so
+  // the winding alone does not say which side is out: the side away from the opposite face is. A
+  // flat box (both faces in one place) has no underside.
+  auto middle = [&](int face) {
+    Vector3 sum = Vector3::Zero();
+    for (int k : {0, 1, 2, 5}) sum += corners[static_cast<size_t>(kBoxTriangles[face * 6 + k])];
+    return sum * 0.25f;
+  };
+  for (int face = 0; face < 6; ++face) {
+    const int* tri = &kBoxTriangles[face * 6];
+    const Vector3 a = corners[static_cast<size_t>(tri[0])];
+    const Vector3 normal =
+        Vector3::Cross(corners[static_cast<size_t>(tri[1])] - a, corners[static_cast<size_t>(tri[2])] - a);
+    const float side = Vector3::Dot(normal, middle(face) - middle(face ^ 1));
+    const unsigned char under = (side > 0.0f && normal.y < 0.0f) || (side < 0.0f && normal.y > 0.0f) ? 1 : 0;
+    walkableUnderside.push_back(under);
+    walkableUnderside.push_back(under);
+  }
 }
 
 void NavMeshGeometry::AddObstacleBox(const BoxCorners& corners) {
@@ -63,6 +83,7 @@ void NavMeshGeometry::AddObstacleTriangles(const std::vector<Vector3>& vertices,
 void NavMeshGeometry::Clear() {
   walkableVertices.clear();
   walkableIndices.clear();
+  walkableUnderside.clear();
   obstacleVertices.clear();
   obstacleIndices.clear();
   obstacleBoxes.clear();

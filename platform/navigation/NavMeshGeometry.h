@@ -19,7 +19,8 @@ class NavMeshGeometry {
   /// Adds walkable triangles; `indices` holds three vertex indices per triangle, winding either way.
   /// Out-of-range indices are kept and rejected by the build with an error.
   void AddWalkableTriangles(const std::vector<Vector3>& vertices, const std::vector<int>& indices);
-  /// Adds a solid box whose upward faces are floor (the sides fail the slope test).
+  /// Adds a solid box whose upward faces are floor (the sides fail the slope test); its downward
+  /// faces are never floor (inside a solid there is nowhere to stand).
   void AddWalkableBox(const BoxCorners& corners);
   /// Adds a solid box that removes the floor beneath and around it (by the agent radius), whatever
   /// its height: even a box lower than the climb height carves.
@@ -32,6 +33,9 @@ class NavMeshGeometry {
   /// Walkable triangle soup (three indices per triangle into walkableVertices).
   std::vector<Vector3> walkableVertices;
   std::vector<int> walkableIndices;
+  /// Per walkable triangle: 1 when it is the underside of a solid (a box's downward face), never
+  /// floor whatever its slope; triangles past the end of this list are taken as 0.
+  std::vector<unsigned char> walkableUnderside;
   /// Solid triangles rasterized as non-walkable.
   std::vector<Vector3> obstacleVertices;
   std::vector<int> obstacleIndices;

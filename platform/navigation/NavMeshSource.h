@@ -1,18 +1,20 @@
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/Watched.h"
 #include "platform/navigation/NavMeshGeometry.h"
 
 /// Marks its object's box as navigation geometry: walkable floor, or an obstacle that carves the
 /// floor (by its footprint plus the agent radius). The box is `center` / `size` in the object's own
-/// frame, so it moves, turns and scales with the object; moving it rebuilds the mesh.
+/// frame, so it moves, turns and scales with the object; moving it or writing a field rebuilds the
+/// mesh (the fields report their writes, see Watched).
 class NavMeshSource : public Component {
   BY_COMPONENT("NavMeshSource")
 
  public:
-  bool walkable = false;             ///< true: floor; false: obstacle
-  Vector3 center = Vector3::Zero();  ///< box centre, local [units]
-  Vector3 size = Vector3::One();     ///< box size, local [units]
+  Watched<bool> walkable{&transform, false};             ///< true: floor; false: obstacle
+  Watched<Vector3> center{&transform, Vector3::Zero()};  ///< box centre, local [units]
+  Watched<Vector3> size{&transform, Vector3::One()};     ///< box size, local [units]
 
   /// The box's corners in world space.
   BoxCorners WorldCorners() const;

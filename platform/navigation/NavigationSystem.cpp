@@ -61,6 +61,10 @@ NavMeshBuildSettings SettingsFromScene(const std::string& sceneSettings) {
 }
 }  // namespace
 
+NavigationSystem::~NavigationSystem() {
+  UnwatchSources();
+}
+
 NavigationSystem& NavigationSystem::Of(Engine& engine) {
   if (NavigationSystem* s = engine.GetSystem<NavigationSystem>()) return *s;
   NavigationSystem* s = engine.AddSystem(std::make_unique<NavigationSystem>());
@@ -107,6 +111,7 @@ bool NavigationSystem::Rebuild(Engine& engine) {
   loadBuildPending = false;
   NavMeshGeometry geometry;
   sources = NavSourceCollector::Collect(engine, &geometry);
+  WatchSources(engine);
   PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>();
   staticSolidVersion = physics ? physics->StaticSolidVersion() : kNoPhysics;
   if (sources.empty() && agents.empty()) {
@@ -118,8 +123,52 @@ bool NavigationSystem::Rebuild(Engine& engine) {
   return built;
 }
 
+void NavigationSystem::WatchSources(Engine& engine) {
+  UnwatchSources();
+  unwatchedShapes = false;
+  for (const NavSourceEntry& e : sources) {
+    Component* part = e.part.Get();
+    if (!part) continue;
+    // A mesh collider's mesh and triangles are plain fields: such a source is compared every frame.
+    if (e.shape.type == ShapeType::TriangleMesh) unwatchedShapes = true;
+    Transform* t = part->transform;
+    bool hooked = false;
+    for (const auto& w : watchers) hooked = hooked || w->watched == t;
+    if (hooked) continue;
+    auto w = std::make_unique<SourceWatcher>();
+    w->system = this;
+    w->watched = t;
+    t->AddWatcher(*w);
+    watchers.push_back(std::move(w));
+  }
+  sourcesEdited = false;
+  seenStructure = engine.StructureVersion();
+  seenUsable = engine.UsableVersion();
+  seenWalkableLayers = engine.layers.navigationWalkable;
+  seenIgnoredLayers = engine.layers.navigationIgnored;
+}
+
+void NavigationSystem::UnwatchSources() {
+  for (const auto& w : watchers) w->watched->RemoveWatcher(*w);
+  watchers.clear();
+}
+
+bool NavigationSystem::SourcesMayHaveChanged(Engine& engine) {
+  const bool may = sourcesEdited || unwatchedShapes || engine.StructureVersion() != seenStructure ||
+                   engine.UsableVersion() != seenUsable ||
+                   engine.layers.navigationWalkable != seenWalkableLayers ||
+                   engine.layers.navigationIgnored != seenIgnoredLayers;
+  sourcesEdited = false;
+  seenStructure = engine.StructureVersion();
+  seenUsable = engine.UsableVersion();
+  seenWalkableLayers = engine.layers.navigationWalkable;
+  seenIgnoredLayers = engine.layers.navigationIgnored;
+  return may;
+}
+
 bool NavigationSystem::SceneChanged(Engine& engine) {
-  if (dirty || NavSourceCollector::AnyChanged(sources)) return true;
+  if (dirty) return true;
+  if (SourcesMayHaveChanged(engine) && NavSourceCollector::AnyChanged(sources)) return true;
   // A new source collider shows up as a static solid body entering the physics world; only
   // then is the whole scene looked through (bricks and characters come and go all the time).
   PhysicsWorld* physics = engine.GetSystem<PhysicsWorld>();
@@ -212,6 +261,14 @@ void NavigationSystem::RemoveAgent(NavMeshAgent& agent) {
 }
 
 void NavigationSystem::ObjectDestroyed(GameObject& object) {
+  // The object's transform goes with it: its watcher is unhooked now.
+  for (size_t i = 0; i < watchers.size(); ++i) {
+    if (watchers[i]->watched != object.transform) continue;
+    object.transform->RemoveWatcher(*watchers[i]);
+    watchers.erase(watchers.begin() + static_cast<std::ptrdiff_t>(i));
+    sourcesEdited = true;
+    break;
+  }
   // Parts leave on disable; this catches an agent whose disable hook never ran.
   std::vector<NavMeshAgent*> leaving;
   for (NavMeshAgent* a : agents)

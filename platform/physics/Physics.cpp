@@ -1,5 +1,6 @@
 #include "platform/physics/Physics.h"
 
+#include "platform/physics/BulletMemory.h"
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -28,6 +29,12 @@ void Physics::ReserveBodies(int count) {
   if (count <= 0) return;
   Recycler::Reserve(sizeof(ColliderEntry), static_cast<size_t>(count));
   Recycler::Reserve(sizeof(BodyRec), static_cast<size_t>(count));
+  // Bullet's side of each: the body, its box, its broadphase proxy and tree leaf.
+  const auto n = static_cast<unsigned long>(count);
+  BulletMemory::Reserve(sizeof(btRigidBody), n);
+  BulletMemory::Reserve(sizeof(btBoxShape), n);
+  BulletMemory::Reserve(sizeof(btDbvtProxy), n);
+  BulletMemory::Reserve(sizeof(btDbvtNode), n);
 }
 
 bool Physics::CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask,

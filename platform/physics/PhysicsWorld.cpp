@@ -8,6 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/physics/BulletMemory.h"
 #include "platform/physics/CapsuleMover.h"
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -169,6 +170,7 @@ bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* 
 }
 
 PhysicsWorld::Impl::Impl() {
+  (void)BulletMemory::Installed();  // bodies made and removed in play reuse Bullet's blocks
   filter.impl = this;
   // Characters' capsules against boxes are most narrowphase pairs: a closed form instead of GJK.
   for (int i = 0; i < 2; ++i) {

@@ -242,6 +242,39 @@ TEST_F(NavCrowdTest, RebuiltMeshKeepsAgentsAndTheirDestinations) {
   EXPECT_EQ(crowd.RemainingDistance(id), NavCrowd::kUnknownDistance);
 }
 
+TEST_F(NavCrowdTest, ACrowdFillsToItsLimitAndAgentsKeepTheirPlacesAndGoalsAsItGrows) {
+  // Walkers along z = -20, all heading to x = +20; more keep coming while they walk.
+  std::vector<NavAgentId> ids;
+  auto add = [&](int i) {
+    NavAgentId id = crowd.AddAgent({-20.0f + 1.5f * static_cast<float>(i % 10), 0, -20.0f - 2.0f * (i / 10)},
+                                   NavAgentParams{});
+    ASSERT_NE(id, 0u) << "agent " << i;
+    ASSERT_TRUE(crowd.SetDestination(id, {20, 0, -20.0f - 2.0f * (i / 10)}));
+    ids.push_back(id);
+  };
+  for (int i = 0; i < 8; ++i) add(i);
+  Run(0.5f);
+  std::vector<Vector3> before;
+  for (NavAgentId id : ids) before.push_back(crowd.GetPosition(id));
+  for (int i = 8; i < 40; ++i) add(i);
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_TRUE(Vector3::ApproxEqual(crowd.GetPosition(ids[i]), before[i], 1e-4f)) << "agent " << i;
+  Run(1.0f);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_TRUE(crowd.HasPath(ids[i])) << "agent " << i;
+    EXPECT_GT(crowd.GetPosition(ids[i]).x, -20.0f + 1.5f * static_cast<float>(i % 10) + 1.0f)
+        << "agent " << i;
+  }
+
+  NavCrowd small(3);
+  small.SetNavMesh(&mesh);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(small.AddAgent({static_cast<float>(i) * 2, 0, 5}, NavAgentParams{}), 0u);
+  LogCapture log;
+  EXPECT_EQ(small.AddAgent({-6, 0, 5}, NavAgentParams{}), 0u);
+  EXPECT_TRUE(log.Contains("the crowd is full"));
+}
+
 TEST(NavCrowdDeterminism, SameCallsGiveTheSameMotion) {
   Log::SetMuted(true);
   auto simulate = [] {

@@ -197,4 +197,85 @@ TEST(NavMeshBuild, SameInputGivesTheSameMesh) {
   EXPECT_EQ(pa, pb);
 }
 
+TEST(NavMeshBuild, AWalkableBoxIsFloorOnTopAndNeverUnderneathHoweverItIsTurned) {
+  // A thick deck in the air, y in [5, 8]: room enough under its top to stand inside it.
+  const BoxCorners upright = NavMeshGeometry::AxisAlignedBox({20, 6.5f, 20}, {8, 3, 8});
+  BoxCorners mirrored = upright, turnedOver = upright;
+  for (Vector3& c : mirrored) c.x = 40 - c.x;                   // mirrored across x = 20: the winding flips
+  for (Vector3& c : turnedOver) c = {c.x, 13 - c.y, 40 - c.z};  // half a turn about an x axis
+  struct Case {
+    const char* name;
+    const BoxCorners& deck;
+  };
+  for (const Case& k :
+       {Case{"upright", upright}, Case{"mirrored", mirrored}, Case{"turned over", turnedOver}}) {
+    SCOPED_TRACE(k.name);
+    NavMeshGeometry g;
+    g.AddWalkableBox(NavMeshGeometry::AxisAlignedBox({0, -0.5f, 0}, {60, 1, 60}));
+    g.AddWalkableBox(k.deck);
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(g, NavMeshBuildSettings{}));
+    Vector3 p;
+    ASSERT_TRUE(mesh.FindNearestPoint({20, 8, 20}, p, {1, 0.5f, 1}));
+    EXPECT_NEAR(p.y, 8.0f, 0.15f);
+    EXPECT_FALSE(mesh.FindNearestPoint({20, 5.2f, 20}, p, {1, 0.5f, 1})) << "floor at y = " << p.y;
+  }
+}
+
+// The bytes of the built Detour tile: two builds give the same mesh only if these are equal.
+std::vector<unsigned char> TileBytes(const NavMesh& mesh) {
+  const dtNavMesh* detour = mesh.DetourMesh();
+  const dtMeshTile* tile = detour ? detour->getTile(0) : nullptr;
+  if (!tile || !tile->data) return {};
+  return {tile->data, tile->data + tile->dataSize};
+}
+
+TEST(NavMeshBuild, ABuildAfterAnotherGivesTheMeshAFreshBuildGives) {
+  // Each case builds `first`, then `second` on the same mesh: the second must match a fresh build
+  // of it, whether the floors are the same (their rasterization is reused) or changed in any way.
+  NavMeshGeometry movedWall;
+  movedWall.AddWalkableBox(NavMeshGeometry::AxisAlignedBox({0, -0.5f, 0}, {60, 1, 60}));
+  movedWall.AddObstacleBox(NavMeshGeometry::AxisAlignedBox({8, 1, 3}, {1, 2, 20}));
+  NavMeshGeometry nudgedFloor = movedWall;
+  nudgedFloor.walkableVertices[3].y += 0.3f;  // one top corner raised: a slope, other spans
+  NavMeshGeometry extraFloor = movedWall;
+  extraFloor.AddWalkableBox(NavMeshGeometry::AxisAlignedBox({10, 0.2f, 10}, {4, 0.4f, 4}));
+  NavMeshGeometry ramp = movedWall;  // about 20 degrees: floor under the default slope limit only
+  ramp.AddWalkableTriangles({{12, 0, -5}, {16, 0, -5}, {16, 1.5f, -1}, {12, 1.5f, -1}}, {0, 1, 2, 0, 2, 3});
+  NavMeshBuildSettings defaults, fineCells, lowSlope;
+  fineCells.cellHeight = defaults.cellHeight * 0.5f;
+  lowSlope.maxSlope = 10;
+
+  struct Case {
+    const char* name;
+    NavMeshGeometry first;
+    NavMeshBuildSettings firstSettings;
+    NavMeshGeometry second;
+    NavMeshBuildSettings secondSettings;
+  };
+  const Case cases[] = {
+      {"same floor, obstacle moved", WallArena(), defaults, movedWall, defaults},
+      {"same floor and obstacles", WallArena(), defaults, WallArena(), defaults},
+      {"floor corner moved", movedWall, defaults, nudgedFloor, defaults},
+      {"floor added", movedWall, defaults, extraFloor, defaults},
+      {"floor removed", extraFloor, defaults, movedWall, defaults},
+      {"finer cells", WallArena(), defaults, WallArena(), fineCells},
+      {"slope limit (the ramp no longer floor)", ramp, defaults, ramp, lowSlope},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NavMesh reused, fresh;
+    ASSERT_TRUE(reused.Build(c.first, c.firstSettings));
+    ASSERT_TRUE(reused.Build(c.second, c.secondSettings));
+    ASSERT_TRUE(fresh.Build(c.second, c.secondSettings));
+    EXPECT_FALSE(TileBytes(fresh).empty());
+    EXPECT_EQ(TileBytes(reused), TileBytes(fresh));
+    // And back: the first input again gives its own mesh.
+    NavMesh freshFirst;
+    ASSERT_TRUE(reused.Build(c.first, c.firstSettings));
+    ASSERT_TRUE(freshFirst.Build(c.first, c.firstSettings));
+    EXPECT_EQ(TileBytes(reused), TileBytes(freshFirst));
+  }
+}
+
 }  // namespace

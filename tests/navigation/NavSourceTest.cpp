@@ -169,6 +169,94 @@ TEST_F(NavSourceTest, BricksComingAndGoingLeaveTheMeshAloneAndAWallSwappedInForO
   EXPECT_GT(ClearanceX({0, 0, 0}), 0.85f);
 }
 
+// The navigation system compares its sources with the scene only after something that may have
+// changed one: each kind of edit must still rebuild the mesh in the frame after it, and a frame
+// without any leaves it alone.
+TEST(NavSources, EveryKindOfEditRebuildsTheMeshInTheNextFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(Engine& e, GameObject& wall, GameObject& deck, GameObject& gate)> edit;
+    bool rebuilt;
+  };
+  using O = GameObject;
+  const std::vector<Case> cases = {
+      {"nothing", [](Engine&, O&, O&, O&) {}, false},
+      {"moved",
+       [](Engine&, O& w, O&, O&) {
+         w.transform->SetPosition({1, 1, 0});
+       },
+       true},
+      {"parent moved",
+       [](Engine&, O& w, O&, O&) {
+         w.transform->GetParent()->SetPosition({0, 0, 3});
+       },
+       true},
+      {"resized",
+       [](Engine&, O& w, O&, O&) {
+         w.GetComponent<BoxCollider>()->size = {1, 2, 9};
+       },
+       true},
+      {"layer", [](Engine&, O& w, O&, O&) { w.layer = test_layers::Ground; }, true},
+      {"trigger", [](Engine&, O& w, O&, O&) { w.GetComponent<BoxCollider>()->isTrigger = true; }, true},
+      {"body part", [](Engine&, O& w, O&, O&) { w.AddComponent<RigidBody>()->isKinematic = true; }, true},
+      {"agent part", [](Engine&, O& w, O&, O&) { w.AddComponent<NavMeshAgent>(); }, true},
+      {"disabled", [](Engine&, O& w, O&, O&) { w.GetComponent<BoxCollider>()->SetEnabled(false); }, true},
+      {"hidden", [](Engine&, O& w, O&, O&) { w.SetActive(false); }, true},
+      {"destroyed", [](Engine& e, O& w, O&, O&) { e.Destroy(&w); }, true},
+      {"layer never carves",
+       [](Engine& e, O&, O&, O&) { e.layers.navigationIgnored |= 1u << test_layers::Default; }, true},
+      {"source flipped", [](Engine&, O&, O& d, O&) { d.GetComponent<NavMeshSource>()->walkable = false; },
+       true},
+      {"source box",
+       [](Engine&, O&, O& d, O&) {
+         d.GetComponent<NavMeshSource>()->size = {6, 1, 6};
+       },
+       true},
+      {"source centre",
+       [](Engine&, O&, O& d, O&) {
+         d.GetComponent<NavMeshSource>()->center = {2, 0, 0};
+       },
+       true},
+      // The gate's source reads its kinematic box; without it, the source's own box.
+      {"source's collider disabled",
+       [](Engine&, O&, O&, O& g) { g.GetComponent<BoxCollider>()->SetEnabled(false); }, true},
+  };
+  Log::SetMuted(true);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Engine e;
+    test_layers::Name(e);
+    NavigationSystem::Of(e);
+    GameObject *wall = nullptr, *deck = nullptr, *gate = nullptr;
+    e.LoadSceneBuiltBy("Arena", [&](Engine& s) {
+      BoxObject(s, "Floor", test_layers::Ground, {0, -0.5f, 0}, {60, 1, 60});
+      GameObject* holder = s.CreateObject("Holder");
+      wall = BoxObject(s, "Wall", test_layers::Default, {0, 1, 0}, {1, 2, 20});
+      wall->transform->SetParent(holder->transform);
+      deck = s.CreateObject("Deck");  // a raised floor from a source box alone
+      deck->transform->SetPosition({15, 0.2f, 15});
+      auto* source = deck->AddComponent<NavMeshSource>();
+      source->walkable = true;
+      source->size = {4, 0.4f, 4};
+      gate = BoxObject(s, "Gate", test_layers::Default, {-15, 1, -15}, {4, 2, 1});
+      gate->AddComponent<RigidBody>()->isKinematic = true;
+      gate->AddComponent<NavMeshSource>()->size = {1, 2, 1};
+    });
+    NavMesh& mesh = NavigationSystem::Of(e).Mesh();
+    for (int i = 0; i < 3; ++i) e.Step();
+    const uint32_t built = mesh.Version();
+    k.edit(e, *wall, *deck, *gate);
+    e.Step();
+    EXPECT_EQ(mesh.Version() != built, k.rebuilt);
+    if (!k.rebuilt) continue;
+    // The rebuilt mesh is what a fresh look at the scene gives: nothing more to pick up.
+    const uint32_t rebuilt = mesh.Version();
+    for (int i = 0; i < 30; ++i) e.Step();
+    EXPECT_EQ(mesh.Version(), rebuilt);
+  }
+  Log::SetMuted(false);
+}
+
 }  // namespace
 
 // Every edit that changes what a source adds to the mesh is seen as a change; nothing else is.

@@ -1,0 +1,18 @@
+#pragma once
+// Internal to platform/physics.
+
+/// Bullet's heap blocks (bodies, shapes, broadphase proxies, tree nodes) in free lists by size,
+/// so that bodies made and removed all through play (a field's bricks) stop reaching the heap
+/// once play has been through them. Bullet has one allocator for the whole process; it is set
+/// before any other static initialiser runs, so no block ever crosses from one allocator to
+/// the other.
+namespace BulletMemory {
+/// Whether Bullet's blocks go through the free lists (not in sanitizer builds, which keep every
+/// block on the heap so use-after-free stays visible). Calling it also links them in.
+bool Installed();
+/// Puts blocks for `count` allocations of `size` bytes (as Bullet asks for them) in this
+/// thread's free list, for bodies a scene will add in play and keep.
+void Reserve(unsigned long size, unsigned long count);
+/// Blocks handed out again from the free lists so far.
+unsigned long long Recycled();
+}  // namespace BulletMemory
