@@ -38,6 +38,7 @@ struct FreeLists {
 thread_local bool listsGone = false;
 thread_local FreeLists lists;
 unsigned long long recycled = 0;
+unsigned long long fromHeap = 0;
 
 FreeLists::~FreeLists() {
   listsGone = true;
@@ -66,9 +67,11 @@ void* Allocate(std::size_t size) {
       raw = b;
     } else {
       raw = ::operator new((c + 1) * kGrain, std::nothrow);
+      ++fromHeap;
     }
   } else {
     raw = ::operator new(total, std::nothrow);
+    ++fromHeap;
   }
   if (!raw) return nullptr;  // Bullet checks for a null block
   *static_cast<std::uint32_t*>(raw) = c;
@@ -116,6 +119,10 @@ void BulletMemory::Reserve(unsigned long size, unsigned long count) {
 unsigned long long BulletMemory::Recycled() {
   return recycled;
 }
+
+unsigned long long BulletMemory::FromHeap() {
+  return fromHeap;
+}
 #else
 bool BulletMemory::Installed() {
   return false;
@@ -124,6 +131,10 @@ bool BulletMemory::Installed() {
 void BulletMemory::Reserve(unsigned long, unsigned long) {}
 
 unsigned long long BulletMemory::Recycled() {
+  return 0;
+}
+
+unsigned long long BulletMemory::FromHeap() {
   return 0;
 }
 #endif

@@ -15,4 +15,6 @@ bool Installed();
 void Reserve(unsigned long size, unsigned long count);
 /// Blocks handed out again from the free lists so far.
 unsigned long long Recycled();
+/// Blocks Bullet has taken from the heap so far (free lists empty, or too large for them).
+unsigned long long FromHeap();
 }  // namespace BulletMemory

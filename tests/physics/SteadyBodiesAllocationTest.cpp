@@ -1,0 +1,37 @@
+// Bodies made and removed all through play (a field's bricks) should stop reaching the heap once
+// play has been through them, Bullet's own blocks included.
+#include <gtest/gtest.h>
+
+#include "WorldFixture.h"
+#include "platform/physics/BulletMemory.h"
+#include "support/AllocationCounter.h"
+
+TEST(SteadyBodies, BodiesMadeAndRemovedEveryStepNextToRestingOnesReuseTheirBlocks) {
+  if (!BulletMemory::Installed()) GTEST_SKIP() << "Bullet's blocks go to the heap under AddressSanitizer";
+  PhysicsWorld w;
+  AddFloor(w);
+  for (int i = 0; i < 20; ++i)
+    AddBox(w, {static_cast<float>(i % 5), 0.5f, static_cast<float>(i / 5)}, {1, 1, 1}, BodyMotion::Static,
+           true);
+  // A trigger box and a falling one come and go among the resting triggers, as bricks do.
+  auto churn = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      const BodyId t = AddBox(w, {static_cast<float>(i % 5), 0.5f, 1}, {1, 1, 1}, BodyMotion::Static, true);
+      const BodyId d = AddBox(w, {2, 1.5f, 2}, {0.5f, 0.5f, 0.5f}, BodyMotion::Dynamic);
+      w.Step(kStep);
+      w.DestroyBody(t);
+      w.DestroyBody(d);
+    }
+  };
+  // Ids are never reused, so the id table grows (by doubling) while the floor keeps the oldest
+  // id alive: warm up past 512 ids and measure within the next 1,024.
+  churn(300);
+  const unsigned long long recycledBefore = BulletMemory::Recycled();
+  const unsigned long long heapBefore = BulletMemory::FromHeap();
+  const uint64_t before = AllocationCount();
+  churn(100);
+  const uint64_t allocations = AllocationCount() - before;  // before any assertion allocates
+  EXPECT_EQ(BulletMemory::FromHeap() - heapBefore, 0u);
+  EXPECT_GE(BulletMemory::Recycled() - recycledBefore, 600u) << "body, box and proxy of each";
+  EXPECT_EQ(allocations, 0u);
+}
