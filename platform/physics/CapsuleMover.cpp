@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Mathf.h"
+#include "platform/physics/ContactQuery.h"
 #include "platform/physics/ConvexSweep.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 
@@ -360,7 +361,7 @@ Vector3 CapsuleMover::Depenetrate(Vector3 c) const {
     } else {
       shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c)));
       PenetrationCallback cb(impl, *self, &shapes->probeObject);
-      impl.world.contactTest(&shapes->probeObject, cb);
+      ContactQuery::Run(impl.world, shapes->probeObject, cb);
       deepest = cb.deepest;
       normal = cb.normal;
     }
@@ -455,7 +456,7 @@ void CapsuleMover::CollectTouches(std::vector<TouchPair>& out) const {
   const btVector3 centre = ToBt(position + settings.center);
   shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
   TouchCallback cb(impl, *self, &shapes->probeObject, shapes->probeInflation, out);
-  impl.world.contactTest(&shapes->probeObject, cb);
+  ContactQuery::Run(impl.world, shapes->probeObject, cb);
   shapes->overlapKnown = true;
   shapes->overlapEdits = impl.worldEdits;
   shapes->overlapCentre = centre;

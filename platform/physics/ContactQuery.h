@@ -1,0 +1,15 @@
+#pragma once
+// Internal to platform/physics: contact tests of one object against the world, capsule-box pairs
+// answered in closed form.
+#include <btBulletCollisionCommon.h>
+
+/// What btCollisionWorld::contactTest does (the same broadphase walk, the same callbacks with the
+/// same contact points in the same order), except that a capsule against a box is answered by
+/// CapsuleBoxCollision::Closest directly, without making an algorithm and a manifold for it; every
+/// other pair goes through Bullet. The world's dispatcher must answer capsule-box pairs with
+/// CapsuleBoxCollision, as the physics world's does.
+class ContactQuery {
+ public:
+  static void Run(btCollisionWorld& world, btCollisionObject& object,
+                  btCollisionWorld::ContactResultCallback& callback);
+};

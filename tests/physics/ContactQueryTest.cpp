@@ -1,0 +1,108 @@
+// Contact tests with capsule-box pairs in closed form against Bullet's own contact test on the same
+// world: seeded probes among rotated boxes, with a sphere, a cylinder and a capsule so the other
+// pairs go through Bullet, and a filter that turns some objects away.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/physics/CapsuleBoxCollision.h"
+#include "platform/physics/ContactQuery.h"
+
+namespace {
+
+struct World {
+  World() {
+    for (int i = 0; i < 2; ++i) {
+      const int a = i == 0 ? CAPSULE_SHAPE_PROXYTYPE : BOX_SHAPE_PROXYTYPE;
+      const int b = i == 0 ? BOX_SHAPE_PROXYTYPE : CAPSULE_SHAPE_PROXYTYPE;
+      dispatcher.registerCollisionCreateFunc(a, b, &capsuleBox);
+      dispatcher.registerClosestPointsCreateFunc(a, b, &capsuleBox);
+    }
+  }
+  btDefaultCollisionConfiguration config;
+  CapsuleBoxCollision::CreateFunc capsuleBox;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+
+  void Add(std::unique_ptr<btCollisionShape> shape, const btTransform& pose) {
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(shape.get());
+    object->setWorldTransform(pose);
+    object->setUserIndex(static_cast<int>(objects.size()));
+    world.addCollisionObject(object.get());
+    shapes.push_back(std::move(shape));
+    objects.push_back(std::move(object));
+  }
+};
+
+/// Everything a contact callback can read of each reported point, in order.
+struct Seen {
+  const btCollisionObject* first;
+  const btCollisionObject* second;
+  btScalar distance;
+  btVector3 normal, onA, onB;
+  bool operator==(const Seen& o) const {
+    return first == o.first && second == o.second && distance == o.distance && normal == o.normal &&
+           onA == o.onA && onB == o.onB;
+  }
+};
+
+struct Recorder : btCollisionWorld::ContactResultCallback {
+  std::vector<Seen> seen;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() % 7 != 3;
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    seen.push_back({w0->getCollisionObject(), w1->getCollisionObject(), cp.getDistance(), cp.m_normalWorldOnB,
+                    cp.getPositionWorldOnA(), cp.getPositionWorldOnB()});
+    return 0;
+  }
+};
+
+TEST(ContactQuery, ContactsMatchBulletsContactTestInOrder) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(0, 1);
+  auto range = [&](float a, float b) { return a + (b - a) * u(rng); };
+  World w;
+  for (int i = 0; i < 60; ++i) {
+    const btVector3 half(range(0.1f, 1.5f), range(0.05f, 1), range(0.1f, 1.5f));
+    const btQuaternion turn(btVector3(range(-1, 1), range(-1, 1), range(-1, 1)).normalized(),
+                            i % 3 ? range(0, SIMD_PI) : 0);
+    w.Add(std::make_unique<btBoxShape>(half), btTransform(turn, btVector3(range(-5, 5), range(-1, 2), range(-5, 5))));
+  }
+  w.Add(std::make_unique<btSphereShape>(0.7f), btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
+  w.Add(std::make_unique<btCylinderShape>(btVector3(0.5f, 1, 0.5f)),
+        btTransform(btQuaternion::getIdentity(), btVector3(3, 0.5f, -3)));
+  w.Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f), btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
+  w.world.updateAabbs();
+
+  size_t contacts = 0;
+  for (int i = 0; i < 2000; ++i) {
+    // Mostly the character's upright capsule; now and then a sphere, which Bullet answers alone.
+    std::unique_ptr<btConvexShape> shape;
+    if (i % 10 == 9)
+      shape = std::make_unique<btSphereShape>(range(0.2f, 0.8f));
+    else
+      shape = std::make_unique<btCapsuleShape>(range(0.2f, 0.6f), range(0.3f, 1.5f));
+    btCollisionObject probe;
+    probe.setCollisionShape(shape.get());
+    probe.setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(range(-6, 6), range(-1.5f, 2.5f), range(-6, 6))));
+    Recorder bullet;
+    w.world.contactTest(&probe, bullet);
+    Recorder ours;
+    ContactQuery::Run(w.world, probe, ours);
+    ASSERT_EQ(ours.seen.size(), bullet.seen.size()) << "probe " << i;
+    for (size_t k = 0; k < ours.seen.size(); ++k) ASSERT_TRUE(ours.seen[k] == bullet.seen[k]) << "probe " << i;
+    contacts += bullet.seen.size();
+  }
+  EXPECT_GT(contacts, 1000u);  // the probes touch things, so the comparison means something
+}
+
+}  // namespace
