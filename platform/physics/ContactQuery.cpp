@@ -42,7 +42,8 @@ struct Walk : btBroadphaseAabbCallback {
                                       *static_cast<const btBoxShape*>(box.getCollisionShape()),
                                       box.getWorldTransform(), c))
       return;
-    if (!(c.distance < BreakingThreshold(world, object, box))) return;
+    // Thresholds are never negative, so an overlap is always within them.
+    if (!(c.distance < 0) && !(c.distance < BreakingThreshold(world, object, box))) return;
     const btVector3 onCapsule = c.pointOnBox + c.normal * c.distance;
     btManifoldPoint point(object.getWorldTransform().invXform(onCapsule),
                           box.getWorldTransform().invXform(c.pointOnBox), c.normal, c.distance);

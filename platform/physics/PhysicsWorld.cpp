@@ -12,6 +12,7 @@
 #include "platform/physics/CapsuleMover.h"
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/SphereOverlap.h"
 
 namespace {
 
@@ -970,13 +971,40 @@ std::vector<BodyId> PhysicsWorld::OverlapSphere(Vector3 centre, float radius, ui
   return out;
 }
 
+namespace {
+
+/// The bodies a sphere query reports: in the world, on a layer of the mask, triggers if asked.
+struct SphereQuery : SphereOverlap::Visitor {
+  uint32_t mask = 0;
+  bool triggers = true;
+  bool firstOnly = false;
+  std::vector<BodyId>* out = nullptr;
+  bool Wants(const btCollisionObject& object) const override {
+    const BodyRec* rec = PhysicsWorld::Impl::RecOf(&object);
+    return rec && rec->inWorld && ((mask >> rec->layer) & 1u) && (triggers || !rec->trigger);
+  }
+  bool Found(const btCollisionObject& object) override {
+    out->push_back(PhysicsWorld::Impl::RecOf(&object)->id);
+    return !firstOnly;
+  }
+};
+
+}  // namespace
+
 bool PhysicsWorld::CheckSphere(Vector3 centre, float radius, uint32_t layerMask, bool includeTriggers) const {
-  OverlapSphere(centre, radius, impl->overlapScratch, layerMask, includeTriggers);
+  QuerySphere(centre, radius, impl->overlapScratch, layerMask, includeTriggers, true);
   return !impl->overlapScratch.empty();
 }
 
 void PhysicsWorld::OverlapSphere(Vector3 centre, float radius, std::vector<BodyId>& out, uint32_t layerMask,
                                  bool includeTriggers) const {
+  QuerySphere(centre, radius, out, layerMask, includeTriggers, false);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void PhysicsWorld::QuerySphere(Vector3 centre, float radius, std::vector<BodyId>& out, uint32_t layerMask,
+                               bool includeTriggers, bool firstOnly) const {
   out.clear();
   if (!centre.IsFinite() || !Finite(radius) || radius < 0) {
     Log::Error("Physics: sphere query ignored: centre or radius invalid");
@@ -986,33 +1014,13 @@ void PhysicsWorld::OverlapSphere(Vector3 centre, float radius, std::vector<BodyI
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
-
-  struct Callback : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* probe = nullptr;
-    uint32_t mask = 0;
-    bool triggers = true;
-    std::vector<BodyId>* out = nullptr;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      const BodyRec* rec = Impl::RecOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-      return rec && rec->inWorld && ((mask >> rec->layer) & 1u) && (triggers || !rec->trigger);
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-      if (cp.getDistance() > 0) return 0;
-      const btCollisionObject* other =
-          w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
-      if (const BodyRec* rec = Impl::RecOf(other)) out->push_back(rec->id);
-      return 0;
-    }
-  } cb;
-  cb.probe = &probe;
-  cb.mask = layerMask;
-  cb.triggers = includeTriggers;
-  cb.out = &out;
+  SphereQuery query;
+  query.mask = layerMask;
+  query.triggers = includeTriggers;
+  query.firstOnly = firstOnly;
+  query.out = &out;
   impl->FlushAdds();
-  impl->world.contactTest(&probe, cb);
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  SphereOverlap::Find(impl->world, probe, query);
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {

@@ -201,6 +201,10 @@ class PhysicsWorld : public EngineSystem {
   const Impl& GetImpl() const { return *impl; }
 
  private:
+  /// The bodies a sphere overlaps into `out`, in the broadphase's order; the first only if asked.
+  void QuerySphere(Vector3 centre, float radius, std::vector<BodyId>& out, uint32_t layerMask,
+                   bool includeTriggers, bool firstOnly) const;
+
   std::unique_ptr<Impl> impl;
   std::unique_ptr<ColliderRegistry> colliders;  // destroyed first: it still talks to the world
 };
