@@ -87,4 +87,57 @@ TEST(ConvexSweep, CapsuleSweepsMatchBulletsSweep) {
   EXPECT_GT(hits, 800);
 }
 
+/// The proxies a walk hands over, in order.
+struct Visits : btBroadphaseRayCallback {
+  Visits(const btVector3& from, const btVector3& to) {
+    const btVector3 motion = to - from;
+    const btVector3 dir = motion.fuzzyZero() ? btVector3(0, 0, 0) : motion.normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(motion);
+  }
+  std::vector<const btBroadphaseProxy*> seen;
+  bool process(const btBroadphaseProxy* proxy) override {
+    seen.push_back(proxy);
+    return true;
+  }
+};
+
+TEST(ConvexSweep, WalkVisitsWhatBulletsRayTestVisitsInOrder) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(0, 1);
+  auto range = [&](float a, float b) { return a + (b - a) * u(rng); };
+  World w;
+  for (int i = 0; i < 300; ++i) {
+    const btVector3 half(range(0.05f, 1), range(0.05f, 1), range(0.05f, 1));
+    w.Add(std::make_unique<btBoxShape>(half),
+          btTransform(btQuaternion::getIdentity(), btVector3(range(-10, 10), range(-1, 3), range(-10, 10))));
+    // Bullet moves proxies that stay put into its second tree: the walk covers both.
+    if (i == 150)
+      for (int k = 0; k < 3; ++k) w.broadphase.calculateOverlappingPairs(&w.dispatcher);
+  }
+  ASSERT_NE(w.broadphase.m_sets[0].m_root, nullptr);
+  ASSERT_NE(w.broadphase.m_sets[1].m_root, nullptr);
+  size_t visits = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const btVector3 from(range(-12, 12), range(-2, 4), range(-12, 12));
+    // Short steps as characters take them, straight up or down, along an axis, and long casts.
+    btVector3 motion(range(-0.3f, 0.3f), range(-0.3f, 0.3f), range(-0.3f, 0.3f));
+    if (i % 4 == 1) motion = btVector3(0, range(-1, 1), 0);
+    if (i % 4 == 2) motion = btVector3(range(-1, 1), 0, 0);
+    if (i % 8 == 3) motion *= 60;
+    if (i % 50 == 0) motion = btVector3(0, 0, 0);
+    const btVector3 half(range(0.2f, 0.6f), range(0.5f, 1.2f), range(0.2f, 0.6f));
+    Visits bullet(from, from + motion);
+    w.broadphase.rayTest(from, from + motion, bullet, -half, half);
+    Visits ours(from, from + motion);
+    ConvexSweep::WalkRay(w.broadphase, from, from + motion, -half, half, ours);
+    ASSERT_EQ(ours.seen, bullet.seen) << "ray " << i;
+    visits += bullet.seen.size();
+  }
+  EXPECT_GT(visits, 2000u);
+}
+
 }  // namespace
