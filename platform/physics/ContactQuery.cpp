@@ -37,10 +37,9 @@ struct Walk : btBroadphaseAabbCallback {
   /// hands it on: the capsule first, the point on the box, the normal from the box.
   void CapsuleWithBox(const btCollisionObject& box) {
     CapsuleBoxCollision::Contact c;
-    if (!CapsuleBoxCollision::Closest(*static_cast<const btCapsuleShape*>(object.getCollisionShape()),
-                                      object.getWorldTransform(),
-                                      *static_cast<const btBoxShape*>(box.getCollisionShape()),
-                                      box.getWorldTransform(), c))
+    if (!CapsuleBoxCollision::Closest(
+            *static_cast<const btCapsuleShape*>(object.getCollisionShape()), object.getWorldTransform(),
+            *static_cast<const btBoxShape*>(box.getCollisionShape()), box.getWorldTransform(), c))
       return;
     // Thresholds are never negative, so an overlap is always within them.
     if (!(c.distance < 0) && !(c.distance < BreakingThreshold(world, object, box))) return;
@@ -50,8 +49,8 @@ struct Walk : btBroadphaseAabbCallback {
     point.m_positionWorldOnA = onCapsule;
     point.m_positionWorldOnB = c.pointOnBox;
     point.m_partId0 = point.m_partId1 = point.m_index0 = point.m_index1 = -1;
-    const btCollisionObjectWrapper first(nullptr, object.getCollisionShape(), &object, object.getWorldTransform(),
-                                         -1, -1);
+    const btCollisionObjectWrapper first(nullptr, object.getCollisionShape(), &object,
+                                         object.getWorldTransform(), -1, -1);
     const btCollisionObjectWrapper second(nullptr, box.getCollisionShape(), &box, box.getWorldTransform(), -1,
                                           -1);
     callback.addSingleResult(point, &first, -1, -1, &second, -1, -1);

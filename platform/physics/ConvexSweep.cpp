@@ -78,8 +78,9 @@ void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, 
     broadphase->rayTest(from.getOrigin(), to.getOrigin(), visitor, aabbMin, aabbMax);
 }
 
-void ConvexSweep::WalkRay(const btDbvtBroadphase& broadphase, const btVector3& rayFrom, const btVector3& rayTo,
-                          const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseRayCallback& callback) {
+void ConvexSweep::WalkRay(const btDbvtBroadphase& broadphase, const btVector3& rayFrom,
+                          const btVector3& rayTo, const btVector3& aabbMin, const btVector3& aabbMax,
+                          btBroadphaseRayCallback& callback) {
   // Every node Bullet's slab test accepts overlaps the box swept along the ray, so nodes outside
   // that box (with room for rounding) are dropped first, at the cost of six comparisons.
   const btVector3 slack(btScalar(1e-3), btScalar(1e-3), btScalar(1e-3));

@@ -5,7 +5,7 @@
 namespace {
 
 // Bullet's GJK answers to within far less than these; nearer the boundary Bullet decides.
-constexpr double kTolerance = 1e-3;     // on the distance between the rounded shapes [units]
+constexpr double kTolerance = 1e-3;      // on the distance between the rounded shapes [units]
 constexpr double kCoreClearance = 1e-2;  // centre outside the box's core: GJK, not penetration depth
 
 struct PairHit : btCollisionWorld::ContactResultCallback {
@@ -18,7 +18,8 @@ struct PairHit : btCollisionWorld::ContactResultCallback {
 };
 
 struct Walk : btBroadphaseAabbCallback {
-  Walk(btCollisionWorld& w, btCollisionObject& p, SphereOverlap::Visitor& v) : world(w), probe(p), visitor(v) {}
+  Walk(btCollisionWorld& w, btCollisionObject& p, SphereOverlap::Visitor& v)
+      : world(w), probe(p), visitor(v) {}
   btCollisionWorld& world;
   btCollisionObject& probe;
   SphereOverlap::Visitor& visitor;

@@ -22,5 +22,6 @@ class SphereOverlap {
 
   /// +1 when the sphere certainly overlaps the box, -1 when it certainly does not, 0 when it is too
   /// close to call without Bullet's arithmetic.
-  static int Certain(const btVector3& centre, btScalar radius, const btBoxShape& box, const btTransform& boxPose);
+  static int Certain(const btVector3& centre, btScalar radius, const btBoxShape& box,
+                     const btTransform& boxPose);
 };

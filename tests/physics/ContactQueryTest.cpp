@@ -74,12 +74,15 @@ TEST(ContactQuery, ContactsMatchBulletsContactTestInOrder) {
     const btVector3 half(range(0.1f, 1.5f), range(0.05f, 1), range(0.1f, 1.5f));
     const btQuaternion turn(btVector3(range(-1, 1), range(-1, 1), range(-1, 1)).normalized(),
                             i % 3 ? range(0, SIMD_PI) : 0);
-    w.Add(std::make_unique<btBoxShape>(half), btTransform(turn, btVector3(range(-5, 5), range(-1, 2), range(-5, 5))));
+    w.Add(std::make_unique<btBoxShape>(half),
+          btTransform(turn, btVector3(range(-5, 5), range(-1, 2), range(-5, 5))));
   }
-  w.Add(std::make_unique<btSphereShape>(0.7f), btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
+  w.Add(std::make_unique<btSphereShape>(0.7f),
+        btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
   w.Add(std::make_unique<btCylinderShape>(btVector3(0.5f, 1, 0.5f)),
         btTransform(btQuaternion::getIdentity(), btVector3(3, 0.5f, -3)));
-  w.Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f), btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
+  w.Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f),
+        btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
   w.world.updateAabbs();
 
   size_t contacts = 0;
@@ -99,7 +102,8 @@ TEST(ContactQuery, ContactsMatchBulletsContactTestInOrder) {
     Recorder ours;
     ContactQuery::Run(w.world, probe, ours);
     ASSERT_EQ(ours.seen.size(), bullet.seen.size()) << "probe " << i;
-    for (size_t k = 0; k < ours.seen.size(); ++k) ASSERT_TRUE(ours.seen[k] == bullet.seen[k]) << "probe " << i;
+    for (size_t k = 0; k < ours.seen.size(); ++k)
+      ASSERT_TRUE(ours.seen[k] == bullet.seen[k]) << "probe " << i;
     contacts += bullet.seen.size();
   }
   EXPECT_GT(contacts, 1000u);  // the probes touch things, so the comparison means something

@@ -31,7 +31,9 @@ struct World {
   }
 };
 
-bool Wanted(const btCollisionObject& o) { return o.getUserIndex() % 5 != 2; }
+bool Wanted(const btCollisionObject& o) {
+  return o.getUserIndex() % 5 != 2;
+}
 
 /// Bullet's answer: objects with a contact point at distance zero or less, first report order.
 struct BulletOverlaps : btCollisionWorld::ContactResultCallback {
@@ -75,10 +77,12 @@ TEST(SphereOverlap, OverlapsMatchBulletsContactTestInOrder) {
                             i % 3 ? range(0, SIMD_PI) : 0);
     w.Add(std::move(box), btTransform(turn, btVector3(range(-5, 5), range(-1, 2), range(-5, 5))));
   }
-  w.Add(std::make_unique<btSphereShape>(0.7f), btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
+  w.Add(std::make_unique<btSphereShape>(0.7f),
+        btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
   w.Add(std::make_unique<btCylinderShape>(btVector3(0.5f, 1, 0.5f)),
         btTransform(btQuaternion::getIdentity(), btVector3(3, 0.5f, -3)));
-  w.Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f), btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
+  w.Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f),
+        btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
   w.world.updateAabbs();
 
   size_t overlaps = 0;
