@@ -1,9 +1,5 @@
 #include "platform/physics/ConvexSweep.h"
 
-#include <vector>
-
-#include "BulletCollision/BroadphaseCollision/btDbvtBroadphase.h"
-#include "LinearMath/btAabbUtil2.h"
 #include "LinearMath/btTransformUtil.h"
 #include "platform/physics/CapsuleBoxCollision.h"
 
@@ -71,61 +67,8 @@ void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, 
   cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, aabbMin, aabbMax);
   SweepVisitor visitor(cast, from, to, callback, allowedPenetration);
   // A query, const as Bullet's own sweep: the walk reads the broadphase and changes nothing.
-  btBroadphaseInterface* broadphase = const_cast<btCollisionWorld&>(world).getBroadphase();
-  if (const auto* trees = dynamic_cast<const btDbvtBroadphase*>(broadphase))
-    WalkRay(*trees, from.getOrigin(), to.getOrigin(), aabbMin, aabbMax, visitor);
-  else
-    broadphase->rayTest(from.getOrigin(), to.getOrigin(), visitor, aabbMin, aabbMax);
-}
-
-void ConvexSweep::WalkRay(const btDbvtBroadphase& broadphase, const btVector3& rayFrom,
-                          const btVector3& rayTo, const btVector3& aabbMin, const btVector3& aabbMax,
-                          btBroadphaseRayCallback& callback) {
-  // Every node Bullet's slab test accepts overlaps the box swept along the ray, so nodes outside
-  // that box (with room for rounding) are dropped first, at the cost of six comparisons.
-  const btVector3 slack(btScalar(1e-3), btScalar(1e-3), btScalar(1e-3));
-  btVector3 low = rayFrom;
-  low.setMin(rayTo);
-  btVector3 high = rayFrom;
-  high.setMax(rayTo);
-  const btVector3 sweptMin = low + aabbMin - slack - (low.absolute() + aabbMin.absolute()) * btScalar(1e-5);
-  const btVector3 sweptMax = high + aabbMax + slack + (high.absolute() + aabbMax.absolute()) * btScalar(1e-5);
-  // Depth-first with the children pushed in Bullet's order, so the leaves come in its order.
-  constexpr int kInline = 128;
-  const btDbvtNode* inlineStack[kInline];
-  std::vector<const btDbvtNode*> spill;
-  for (const btDbvt& set : broadphase.m_sets) {
-    if (!set.m_root) continue;
-    const btDbvtNode** stack = inlineStack;
-    int capacity = kInline;
-    int depth = 0;
-    stack[depth++] = set.m_root;
-    do {
-      const btDbvtNode* node = stack[--depth];
-      const btVector3& mins = node->volume.Mins();
-      const btVector3& maxs = node->volume.Maxs();
-      if (mins.x() > sweptMax.x() || mins.y() > sweptMax.y() || mins.z() > sweptMax.z() ||
-          maxs.x() < sweptMin.x() || maxs.y() < sweptMin.y() || maxs.z() < sweptMin.z())
-        continue;
-      const btVector3 bounds[2] = {mins - aabbMax, maxs - aabbMin};
-      btScalar tmin = 1;
-      if (!btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0,
-                      callback.m_lambda_max))
-        continue;
-      if (node->isleaf()) {
-        if (!callback.process(static_cast<const btBroadphaseProxy*>(node->data))) return;
-        continue;
-      }
-      if (depth + 2 > capacity) {
-        if (stack != spill.data()) spill.assign(stack, stack + depth);
-        spill.resize(static_cast<size_t>(capacity) * 2);
-        capacity *= 2;
-        stack = spill.data();
-      }
-      stack[depth++] = node->childs[0];
-      stack[depth++] = node->childs[1];
-    } while (depth);
-  }
+  const_cast<btCollisionWorld&>(world).getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), visitor,
+                                                                aabbMin, aabbMax);
 }
 
 bool ConvexSweep::CapsuleAgainstBox(const btCapsuleShape& capsule, const btTransform& from,

@@ -11,11 +11,6 @@ class ConvexSweep {
                   const btTransform& to, btCollisionWorld::ConvexResultCallback& callback,
                   btScalar allowedPenetration = 0);
 
-  /// The leaves btDbvtBroadphase::rayTest hands `callback`, in its order, the trees walked with
-  /// a cheaper first test; unlike Bullet's, the walk ends where `process` returns false.
-  static void WalkRay(const btDbvtBroadphase& broadphase, const btVector3& rayFrom, const btVector3& rayTo,
-                      const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseRayCallback& callback);
-
   /// Conservative advancement of a capsule moving from `from` to `to` towards a box at rest, with
   /// the steps and tolerances of Bullet's continuous convex collision. On a hit: the fraction of
   /// the motion, the normal from the box towards the capsule and the point on the box.
