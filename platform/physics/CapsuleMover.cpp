@@ -122,6 +122,9 @@ struct CapsuleMover::Shapes {
   btVector3 overlapCentre{0, 0, 0};
   float overlapDeepest = 0;
   btVector3 overlapNormal{0, 0, 0};
+  // During a Move nothing in the world moves, so its sweeps share one broadphase walk.
+  std::vector<const btDbvtNode*> sweepLeaves;
+  bool sweepLeavesKnown = false;
 };
 
 struct CapsuleMover::Hit {
@@ -274,7 +277,10 @@ CapsuleMover::Hit CapsuleMover::Sweep(const Vector3& from, const Vector3& to) co
   SweepCallback cb(ToBt(from), ToBt(to), impl, *self);
   const btTransform a(btQuaternion::getIdentity(), ToBt(from));
   const btTransform b(btQuaternion::getIdentity(), ToBt(to));
-  ConvexSweep::Run(impl.world, shapes->inner, a, b, cb);
+  if (shapes->sweepLeavesKnown)
+    ConvexSweep::RunOver(shapes->sweepLeaves, shapes->inner, a, b, cb);
+  else
+    ConvexSweep::Run(impl.world, shapes->inner, a, b, cb);
   if (!cb.hasHit()) return hit;
   hit.hit = true;
   hit.fraction = std::clamp(static_cast<float>(cb.m_closestHitFraction), 0.0f, 1.0f);
@@ -400,6 +406,13 @@ int CapsuleMover::Move(Vector3 motion) {
   hits.clear();
 
   const Vector3 horizontal{motion.x, 0, motion.z};
+  // Every sweep below starts and ends within this of c: the slides never go further than they
+  // are asked, the step up and down add at most stepOffset and skinWidth.
+  const float reach = horizontal.Magnitude() + std::fabs(motion.y) + std::fabs(settings.stepOffset) +
+                      std::fabs(skin);
+  shapes->sweepLeavesKnown =
+      std::isfinite(reach) && ConvexSweep::Gather(world->GetImpl().world, shapes->inner, ToBt(c), reach,
+                                                  shapes->sweepLeaves);
   if (horizontal.SqrMagnitude() > kMinMove * kMinMove) {
     bool stepped = false;
     if (grounded && settings.stepOffset > 0) {
@@ -438,6 +451,7 @@ int CapsuleMover::Move(Vector3 motion) {
   }
   if (std::fabs(motion.y) > kMinMove) c = Slide(c, Vector3{0, motion.y, 0}, false, flags, hits);
 
+  shapes->sweepLeavesKnown = false;  // the pose below moves this body in the trees
   for (const Hit& h : hits) Record(h);
   position = c - settings.center;
   PhysicsWorld::Impl& impl = world->GetImpl();

@@ -1,5 +1,7 @@
 #include "platform/physics/ConvexSweep.h"
 
+#include "BulletCollision/BroadphaseCollision/btDbvtBroadphase.h"
+#include "LinearMath/btAabbUtil2.h"
 #include "LinearMath/btTransformUtil.h"
 #include "platform/physics/CapsuleBoxCollision.h"
 
@@ -50,25 +52,90 @@ struct SweepVisitor : btBroadphaseRayCallback {
   btScalar allowedPenetration;
 };
 
-}  // namespace
-
-void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, const btTransform& from,
-                      const btTransform& to, btCollisionWorld::ConvexResultCallback& callback,
-                      btScalar allowedPenetration) {
-  // The cast shape's box over its turn, as Bullet's sweep takes it; the walk adds the motion.
+/// The cast shape's box over its turn, as Bullet's sweep takes it; the walk adds the motion.
+void CastBox(const btConvexShape& cast, const btTransform& from, const btTransform& to, btVector3& aabbMin,
+             btVector3& aabbMax) {
   btVector3 linear;
   btVector3 angular;
   btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
   btTransform turn;
   turn.setIdentity();
   turn.setRotation(from.getRotation());
+  cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, aabbMin, aabbMax);
+}
+
+}  // namespace
+
+void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, const btTransform& from,
+                      const btTransform& to, btCollisionWorld::ConvexResultCallback& callback,
+                      btScalar allowedPenetration) {
   btVector3 aabbMin;
   btVector3 aabbMax;
-  cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, aabbMin, aabbMax);
+  CastBox(cast, from, to, aabbMin, aabbMax);
   SweepVisitor visitor(cast, from, to, callback, allowedPenetration);
   // A query, const as Bullet's own sweep: the walk reads the broadphase and changes nothing.
   const_cast<btCollisionWorld&>(world).getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), visitor,
                                                                 aabbMin, aabbMax);
+}
+
+bool ConvexSweep::Gather(const btCollisionWorld& world, const btConvexShape& cast, const btVector3& centre,
+                         btScalar reach, std::vector<const btDbvtNode*>& leaves) {
+  leaves.clear();
+  const auto* trees = dynamic_cast<const btDbvtBroadphase*>(world.getBroadphase());
+  if (!trees) return false;
+  const btTransform still(btQuaternion::getIdentity(), centre);
+  btVector3 aabbMin;
+  btVector3 aabbMax;
+  CastBox(cast, still, still, aabbMin, aabbMax);
+  // Every leaf whose slab test passes for such a sweep overlaps this box; room for rounding.
+  const btVector3 scale = centre.absolute() + aabbMin.absolute() + aabbMax.absolute();
+  const btScalar room = btScalar(1e-3) + reach * btScalar(1e-3) + scale[scale.maxAxis()] * btScalar(1e-5);
+  const btVector3 spread(reach + room, reach + room, reach + room);
+  const btVector3 low = centre + aabbMin - spread;
+  const btVector3 high = centre + aabbMax + spread;
+  // Depth-first with the children pushed as Bullet's ray walk pushes them, dynamic tree first: a
+  // leaf comes before another here exactly when it does there.
+  std::vector<const btDbvtNode*> stack;
+  for (const btDbvt& set : trees->m_sets) {
+    if (!set.m_root) continue;
+    stack.assign(1, set.m_root);
+    while (!stack.empty()) {
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      const btVector3& mins = node->volume.Mins();
+      const btVector3& maxs = node->volume.Maxs();
+      if (mins.x() > high.x() || mins.y() > high.y() || mins.z() > high.z() || maxs.x() < low.x() ||
+          maxs.y() < low.y() || maxs.z() < low.z())
+        continue;
+      if (node->isleaf()) {
+        leaves.push_back(node);
+      } else {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+      }
+    }
+  }
+  return true;
+}
+
+void ConvexSweep::RunOver(const std::vector<const btDbvtNode*>& leaves, const btConvexShape& cast,
+                          const btTransform& from, const btTransform& to,
+                          btCollisionWorld::ConvexResultCallback& callback, btScalar allowedPenetration) {
+  btVector3 aabbMin;
+  btVector3 aabbMax;
+  CastBox(cast, from, to, aabbMin, aabbMax);
+  SweepVisitor visitor(cast, from, to, callback, allowedPenetration);
+  // A leaf's own test passing means its parents' pass too (each holds its children), so Bullet's
+  // walk would reach it: the candidates that pass are exactly the leaves that walk processes.
+  for (const btDbvtNode* leaf : leaves) {
+    const btVector3 bounds[2] = {leaf->volume.Mins() - aabbMax, leaf->volume.Maxs() - aabbMin};
+    btScalar tmin = 1;
+    if (!btRayAabb2(from.getOrigin(), visitor.m_rayDirectionInverse, visitor.m_signs, bounds, tmin, 0,
+                    visitor.m_lambda_max))
+      continue;
+    // After a hit at the start the walk's later leaves are all turned away unasked.
+    if (!visitor.process(static_cast<const btBroadphaseProxy*>(leaf->data))) break;
+  }
 }
 
 bool ConvexSweep::CapsuleAgainstBox(const btCapsuleShape& capsule, const btTransform& from,

@@ -2,6 +2,10 @@
 // Internal to platform/physics: convex sweeps through the world with capsule-box pairs in closed form.
 #include <btBulletCollisionCommon.h>
 
+#include <vector>
+
+struct btDbvtNode;
+
 /// What btCollisionWorld::convexSweepTest does (the same broadphase walk, the same callbacks in the
 /// same order), except that a capsule cast against a box finds its time of impact with the
 /// closed-form capsule-box distance instead of GJK; every other pair goes through Bullet.
@@ -10,6 +14,18 @@ class ConvexSweep {
   static void Run(const btCollisionWorld& world, const btConvexShape& cast, const btTransform& from,
                   const btTransform& to, btCollisionWorld::ConvexResultCallback& callback,
                   btScalar allowedPenetration = 0);
+
+  /// The broadphase leaves a sweep of `cast` (unturned) could reach while it starts and ends within
+  /// `reach` of `centre`, in the order Bullet's walk reaches them. False when the broadphase is not
+  /// Bullet's pair of trees; the leaves hold until the world's objects move.
+  static bool Gather(const btCollisionWorld& world, const btConvexShape& cast, const btVector3& centre,
+                     btScalar reach, std::vector<const btDbvtNode*>& leaves);
+
+  /// Run, with the walk replaced by Bullet's own leaf test over `leaves` from Gather: the same
+  /// candidates in the same order, so the same callbacks, for any unturned sweep within its reach.
+  static void RunOver(const std::vector<const btDbvtNode*>& leaves, const btConvexShape& cast,
+                      const btTransform& from, const btTransform& to,
+                      btCollisionWorld::ConvexResultCallback& callback, btScalar allowedPenetration = 0);
 
   /// Conservative advancement of a capsule moving from `from` to `to` towards a box at rest, with
   /// the steps and tolerances of Bullet's continuous convex collision. On a hit: the fraction of

@@ -87,4 +87,71 @@ TEST(ConvexSweep, CapsuleSweepsMatchBulletsSweep) {
   EXPECT_GT(hits, 800);
 }
 
+/// Records every object the walk offers, in order.
+struct Listing : Closest {
+  using Closest::Closest;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    offered.push_back(proxy->m_clientObject);
+    return Closest::needsCollision(proxy);
+  }
+  mutable std::vector<const void*> offered;
+};
+
+TEST(ConvexSweep, GatheredLeavesGiveTheWalksCandidatesInItsOrder) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(0, 1);
+  auto range = [&](float a, float b) { return a + (b - a) * u(rng); };
+  World w;
+  std::vector<btCollisionObject*> movers;
+  for (int i = 0; i < 120; ++i) {
+    const btVector3 half(range(0.05f, 1), range(0.05f, 0.6f), range(0.05f, 1));
+    const btTransform pose(btQuaternion(btVector3(0, 1, 0), range(0, SIMD_PI)),
+                           btVector3(range(-8, 8), range(-1, 2), range(-8, 8)));
+    if (i % 7)
+      w.Add(std::make_unique<btBoxShape>(half), pose);
+    else
+      w.Add(std::make_unique<btSphereShape>(half.x()), pose);
+    if (i % 5 == 0) movers.push_back(w.objects.back().get());
+  }
+  // Some objects moved after the first pass, so the trees have been edited, not just built.
+  w.world.performDiscreteCollisionDetection();
+  for (btCollisionObject* o : movers) o->getWorldTransform().getOrigin() += btVector3(range(-1, 1), 0, range(-1, 1));
+  w.world.performDiscreteCollisionDetection();
+
+  std::vector<const btDbvtNode*> leaves;
+  int offers = 0;
+  int hits = 0;
+  for (int i = 0; i < 400; ++i) {
+    btCapsuleShape capsule(range(0.2f, 0.5f), range(0.5f, 1.5f));
+    const btVector3 centre(range(-9, 9), range(-1, 2.5f), range(-9, 9));
+    const btScalar reach = range(0, 2);
+    ASSERT_TRUE(ConvexSweep::Gather(w.world, capsule, centre, reach, leaves));
+    auto within = [&] {
+      // Corners of the reach too: a sweep there is the farthest Gather must allow for.
+      const btVector3 d(range(-1, 1), range(-1, 1), range(-1, 1));
+      return centre + (i % 3 ? d.normalized() * reach * u(rng) : d.normalized() * reach);
+    };
+    for (int k = 0; k < 8; ++k) {
+      const btTransform from(btQuaternion::getIdentity(), k ? within() : centre);
+      const btTransform to(btQuaternion::getIdentity(), k == 1 ? from.getOrigin() : within());
+      Listing want(from.getOrigin(), to.getOrigin());
+      Listing got(from.getOrigin(), to.getOrigin());
+      ConvexSweep::Run(w.world, capsule, from, to, want);
+      ConvexSweep::RunOver(leaves, capsule, from, to, got);
+      SCOPED_TRACE(testing::Message() << "sweep " << i << "." << k);
+      ASSERT_EQ(got.offered, want.offered);
+      EXPECT_EQ(got.m_closestHitFraction, want.m_closestHitFraction);
+      EXPECT_EQ(got.m_hitCollisionObject, want.m_hitCollisionObject);
+      for (int a = 0; a < 3 && want.hasHit(); ++a) {
+        EXPECT_EQ(got.m_hitNormalWorld[a], want.m_hitNormalWorld[a]);
+        EXPECT_EQ(got.m_hitPointWorld[a], want.m_hitPointWorld[a]);
+      }
+      offers += static_cast<int>(want.offered.size());
+      hits += want.hasHit();
+    }
+  }
+  EXPECT_GT(offers, 3000);
+  EXPECT_GT(hits, 500);
+}
+
 }  // namespace
