@@ -127,23 +127,8 @@ void ConvexSweep::RunOver(const std::vector<const btDbvtNode*>& leaves, const bt
   SweepVisitor visitor(cast, from, to, callback, allowedPenetration);
   // A leaf's own test passing means its parents' pass too (each holds its children), so Bullet's
   // walk would reach it: the candidates that pass are exactly the leaves that walk processes.
-  // Six comparisons against the box swept along the motion (with room for rounding) turn most
-  // candidates away before the slab test, and never one that test would let through.
-  btVector3 low = from.getOrigin();
-  low.setMin(to.getOrigin());
-  btVector3 high = from.getOrigin();
-  high.setMax(to.getOrigin());
-  const btVector3 scale = low.absolute() + high.absolute() + aabbMin.absolute() + aabbMax.absolute();
-  const btScalar room = btScalar(1e-3) + scale[scale.maxAxis()] * btScalar(1e-5);
-  low += aabbMin - btVector3(room, room, room);
-  high += aabbMax + btVector3(room, room, room);
   for (const btDbvtNode* leaf : leaves) {
-    const btVector3& mins = leaf->volume.Mins();
-    const btVector3& maxs = leaf->volume.Maxs();
-    if (mins.x() > high.x() || mins.y() > high.y() || mins.z() > high.z() || maxs.x() < low.x() ||
-        maxs.y() < low.y() || maxs.z() < low.z())
-      continue;
-    const btVector3 bounds[2] = {mins - aabbMax, maxs - aabbMin};
+    const btVector3 bounds[2] = {leaf->volume.Mins() - aabbMax, leaf->volume.Maxs() - aabbMin};
     btScalar tmin = 1;
     if (!btRayAabb2(from.getOrigin(), visitor.m_rayDirectionInverse, visitor.m_signs, bounds, tmin, 0,
                     visitor.m_lambda_max))
