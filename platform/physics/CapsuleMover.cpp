@@ -408,11 +408,11 @@ int CapsuleMover::Move(Vector3 motion) {
   const Vector3 horizontal{motion.x, 0, motion.z};
   // Every sweep below starts and ends within this of c: the slides never go further than they
   // are asked, the step up and down add at most stepOffset and skinWidth.
-  const float reach = horizontal.Magnitude() + std::fabs(motion.y) + std::fabs(settings.stepOffset) +
-                      std::fabs(skin);
+  const float reach =
+      horizontal.Magnitude() + std::fabs(motion.y) + std::fabs(settings.stepOffset) + std::fabs(skin);
   shapes->sweepLeavesKnown =
-      std::isfinite(reach) && ConvexSweep::Gather(world->GetImpl().world, shapes->inner, ToBt(c), reach,
-                                                  shapes->sweepLeaves);
+      std::isfinite(reach) &&
+      ConvexSweep::Gather(world->GetImpl().world, shapes->inner, ToBt(c), reach, shapes->sweepLeaves);
   if (horizontal.SqrMagnitude() > kMinMove * kMinMove) {
     bool stepped = false;
     if (grounded && settings.stepOffset > 0) {

@@ -115,7 +115,8 @@ TEST(ConvexSweep, GatheredLeavesGiveTheWalksCandidatesInItsOrder) {
   }
   // Some objects moved after the first pass, so the trees have been edited, not just built.
   w.world.performDiscreteCollisionDetection();
-  for (btCollisionObject* o : movers) o->getWorldTransform().getOrigin() += btVector3(range(-1, 1), 0, range(-1, 1));
+  for (btCollisionObject* o : movers)
+    o->getWorldTransform().getOrigin() += btVector3(range(-1, 1), 0, range(-1, 1));
   w.world.performDiscreteCollisionDetection();
 
   std::vector<const btDbvtNode*> leaves;
