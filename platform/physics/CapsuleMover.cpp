@@ -110,6 +110,9 @@ struct CapsuleMover::Shapes {
   Shapes(float innerRadius, float probeRadius, float cylinder)
       : inner(innerRadius, cylinder), probe(probeRadius, cylinder) {
     probeObject.setCollisionShape(&probe);
+    // Room for a crowded move's leaves up front, so moves do not grow these during play.
+    sweepLeaves.reserve(256);
+    sweepStack.reserve(64);
   }
   btCapsuleShape inner;  ///< swept shape: radius - skinWidth
   btCapsuleShape probe;  ///< touch probe and overlap test: radius + contact offset
@@ -124,6 +127,7 @@ struct CapsuleMover::Shapes {
   btVector3 overlapNormal{0, 0, 0};
   // During a Move nothing in the world moves, so its sweeps share one broadphase walk.
   std::vector<const btDbvtNode*> sweepLeaves;
+  std::vector<const btDbvtNode*> sweepStack;
   bool sweepLeavesKnown = false;
 };
 
@@ -411,8 +415,8 @@ int CapsuleMover::Move(Vector3 motion) {
   const float reach =
       horizontal.Magnitude() + std::fabs(motion.y) + std::fabs(settings.stepOffset) + std::fabs(skin);
   shapes->sweepLeavesKnown =
-      std::isfinite(reach) &&
-      ConvexSweep::Gather(world->GetImpl().world, shapes->inner, ToBt(c), reach, shapes->sweepLeaves);
+      std::isfinite(reach) && ConvexSweep::Gather(world->GetImpl().world, shapes->inner, ToBt(c), reach,
+                                                  shapes->sweepLeaves, shapes->sweepStack);
   if (horizontal.SqrMagnitude() > kMinMove * kMinMove) {
     bool stepped = false;
     if (grounded && settings.stepOffset > 0) {

@@ -79,7 +79,8 @@ void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, 
 }
 
 bool ConvexSweep::Gather(const btCollisionWorld& world, const btConvexShape& cast, const btVector3& centre,
-                         btScalar reach, std::vector<const btDbvtNode*>& leaves) {
+                         btScalar reach, std::vector<const btDbvtNode*>& leaves,
+                         std::vector<const btDbvtNode*>& stack) {
   leaves.clear();
   const auto* trees = dynamic_cast<const btDbvtBroadphase*>(world.getBroadphase());
   if (!trees) return false;
@@ -95,7 +96,6 @@ bool ConvexSweep::Gather(const btCollisionWorld& world, const btConvexShape& cas
   const btVector3 high = centre + aabbMax + spread;
   // Depth-first with the children pushed as Bullet's ray walk pushes them, dynamic tree first: a
   // leaf comes before another here exactly when it does there.
-  std::vector<const btDbvtNode*> stack;
   for (const btDbvt& set : trees->m_sets) {
     if (!set.m_root) continue;
     stack.assign(1, set.m_root);

@@ -17,9 +17,11 @@ class ConvexSweep {
 
   /// The broadphase leaves a sweep of `cast` (unturned) could reach while it starts and ends within
   /// `reach` of `centre`, in the order Bullet's walk reaches them. False when the broadphase is not
-  /// Bullet's pair of trees; the leaves hold until the world's objects move.
+  /// Bullet's pair of trees; the leaves hold until the world's objects move. `stack` is the walk's
+  /// scratch, kept by the caller so that a move allocates nothing once warm.
   static bool Gather(const btCollisionWorld& world, const btConvexShape& cast, const btVector3& centre,
-                     btScalar reach, std::vector<const btDbvtNode*>& leaves);
+                     btScalar reach, std::vector<const btDbvtNode*>& leaves,
+                     std::vector<const btDbvtNode*>& stack);
 
   /// Run, with the walk replaced by Bullet's own leaf test over `leaves` from Gather: the same
   /// candidates in the same order, so the same callbacks, for any unturned sweep within its reach.

@@ -35,3 +35,28 @@ TEST(SteadyBodies, BodiesMadeAndRemovedEveryStepNextToRestingOnesReuseTheirBlock
   EXPECT_GE(BulletMemory::Recycled() - recycledBefore, 600u) << "body, box and proxy of each";
   EXPECT_EQ(allocations, 0u);
 }
+
+TEST(SteadyBodies, ACharacterRunningThroughAFieldOfBricksAllocatesNothingOnceWarm) {
+  if (!BulletMemory::Installed()) GTEST_SKIP() << "Bullet's blocks go to the heap under AddressSanitizer";
+  PhysicsWorld w;
+  AddFloor(w);
+  for (int x = -6; x <= 6; ++x)
+    for (int z = -6; z <= 6; ++z)
+      AddBox(w, {static_cast<float>(x), 0.2f, static_cast<float>(z)}, {0.5f, 0.4f, 0.5f}, BodyMotion::Static,
+             (x + z) % 3 != 0);  // triggers to walk through, solids to slide along
+  CapsuleMover m(w, CharacterSettings(), {0, 0.5f, 0});
+  // Round a circle with gravity, as the game's player moves: a horizontal move, then a fall.
+  auto run = [&](int steps, int from) {
+    for (int i = from; i < from + steps; ++i) {
+      const float a = 0.05f * static_cast<float>(i);
+      m.Move({std::cos(a) * 0.12f, 0, std::sin(a) * 0.12f});
+      m.Move({0, -0.2f, 0});
+      w.Step(kStep);
+    }
+  };
+  run(300, 0);
+  const uint64_t before = AllocationCount();
+  run(300, 300);
+  const uint64_t allocations = AllocationCount() - before;  // before any assertion allocates
+  EXPECT_EQ(allocations, 0u);
+}
