@@ -37,8 +37,8 @@ struct FreeLists {
 // Blocks freed after this thread's lists are gone (thread or program exit) go to the heap.
 thread_local bool listsGone = false;
 thread_local FreeLists lists;
-unsigned long long recycled = 0;
-unsigned long long fromHeap = 0;
+thread_local unsigned long long recycled = 0;  // per thread, like the lists
+thread_local unsigned long long fromHeap = 0;
 
 FreeLists::~FreeLists() {
   listsGone = true;

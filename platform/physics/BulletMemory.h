@@ -13,8 +13,8 @@ bool Installed();
 /// Puts blocks for `count` allocations of `size` bytes (as Bullet asks for them) in this
 /// thread's free list, for bodies a scene will add in play and keep.
 void Reserve(unsigned long size, unsigned long count);
-/// Blocks handed out again from the free lists so far.
+/// Blocks handed out again from this thread's free lists so far.
 unsigned long long Recycled();
-/// Blocks Bullet has taken from the heap so far (free lists empty, or too large for them).
+/// Blocks Bullet has taken from the heap on this thread so far (free lists empty, or too large).
 unsigned long long FromHeap();
 }  // namespace BulletMemory

@@ -7,38 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "BulletWorld.h"
 #include "platform/physics/CapsuleBoxCollision.h"
 #include "platform/physics/ContactQuery.h"
 
 namespace {
-
-struct World {
-  World() {
-    for (int i = 0; i < 2; ++i) {
-      const int a = i == 0 ? CAPSULE_SHAPE_PROXYTYPE : BOX_SHAPE_PROXYTYPE;
-      const int b = i == 0 ? BOX_SHAPE_PROXYTYPE : CAPSULE_SHAPE_PROXYTYPE;
-      dispatcher.registerCollisionCreateFunc(a, b, &capsuleBox);
-      dispatcher.registerClosestPointsCreateFunc(a, b, &capsuleBox);
-    }
-  }
-  btDefaultCollisionConfiguration config;
-  CapsuleBoxCollision::CreateFunc capsuleBox;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-
-  void Add(std::unique_ptr<btCollisionShape> shape, const btTransform& pose) {
-    auto object = std::make_unique<btCollisionObject>();
-    object->setCollisionShape(shape.get());
-    object->setWorldTransform(pose);
-    object->setUserIndex(static_cast<int>(objects.size()));
-    world.addCollisionObject(object.get());
-    shapes.push_back(std::move(shape));
-    objects.push_back(std::move(object));
-  }
-};
 
 /// Everything a contact callback can read of each reported point, in order.
 struct Seen {
@@ -69,7 +42,7 @@ TEST(ContactQuery, ContactsMatchBulletsContactTestInOrder) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> u(0, 1);
   auto range = [&](float a, float b) { return a + (b - a) * u(rng); };
-  World w;
+  BulletWorld w(true);
   for (int i = 0; i < 60; ++i) {
     const btVector3 half(range(0.1f, 1.5f), range(0.05f, 1), range(0.1f, 1.5f));
     const btQuaternion turn(btVector3(range(-1, 1), range(-1, 1), range(-1, 1)).normalized(),

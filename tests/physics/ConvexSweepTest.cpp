@@ -8,28 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "BulletWorld.h"
 #include "platform/physics/ConvexSweep.h"
 
 namespace {
-
-struct World {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-
-  const btCollisionObject* Add(std::unique_ptr<btCollisionShape> shape, const btTransform& pose) {
-    auto object = std::make_unique<btCollisionObject>();
-    object->setCollisionShape(shape.get());
-    object->setWorldTransform(pose);
-    world.addCollisionObject(object.get());
-    shapes.push_back(std::move(shape));
-    objects.push_back(std::move(object));
-    return objects.back().get();
-  }
-};
 
 struct Closest : btCollisionWorld::ClosestConvexResultCallback {
   using ClosestConvexResultCallback::ClosestConvexResultCallback;
@@ -39,7 +21,7 @@ TEST(ConvexSweep, CapsuleSweepsMatchBulletsSweep) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(0, 1);
   auto range = [&](float a, float b) { return a + (b - a) * u(rng); };
-  World w;
+  BulletWorld w;
   for (int i = 0; i < 40; ++i) {
     const btVector3 half(range(0.1f, 1.5f), range(0.05f, 1), range(0.1f, 1.5f));
     const btQuaternion turn(btVector3(range(-1, 1), range(-1, 1), range(-1, 1)).normalized(),
@@ -101,7 +83,7 @@ TEST(ConvexSweep, GatheredLeavesGiveTheWalksCandidatesInItsOrder) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> u(0, 1);
   auto range = [&](float a, float b) { return a + (b - a) * u(rng); };
-  World w;
+  BulletWorld w;
   std::vector<btCollisionObject*> movers;
   for (int i = 0; i < 120; ++i) {
     const btVector3 half(range(0.05f, 1), range(0.05f, 0.6f), range(0.05f, 1));

@@ -8,28 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "BulletWorld.h"
 #include "platform/physics/SphereOverlap.h"
 
 namespace {
-
-struct World {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-
-  void Add(std::unique_ptr<btCollisionShape> shape, const btTransform& pose) {
-    auto object = std::make_unique<btCollisionObject>();
-    object->setCollisionShape(shape.get());
-    object->setWorldTransform(pose);
-    object->setUserIndex(static_cast<int>(objects.size()));
-    world.addCollisionObject(object.get());
-    shapes.push_back(std::move(shape));
-    objects.push_back(std::move(object));
-  }
-};
 
 bool Wanted(const btCollisionObject& o) {
   return o.getUserIndex() % 5 != 2;
@@ -66,7 +48,7 @@ TEST(SphereOverlap, OverlapsMatchBulletsContactTestInOrder) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> u(0, 1);
   auto range = [&](float a, float b) { return a + (b - a) * u(rng); };
-  World w;
+  BulletWorld w;
   std::vector<const btBoxShape*> boxes;
   for (int i = 0; i < 50; ++i) {
     const btVector3 half(range(0.05f, 1.5f), range(0.05f, 1), range(0.05f, 1.5f));
