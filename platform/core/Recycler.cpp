@@ -114,6 +114,17 @@ RecyclerTally::~RecyclerTally() {
       outer->counts.perClass[c] += counts.perClass[c];
 }
 
+std::size_t Recycler::Waiting(std::size_t size) {
+#ifndef BRICKYARD_RECYCLER_OFF
+  if (size == 0) size = 1;
+  if (size > kLargest || listsGone) return 0;
+  return lists.count[ClassOf(size)];
+#else
+  (void)size;
+  return 0;
+#endif
+}
+
 void Recycler::Reserve(const RecyclerCounts& counts, std::size_t times) {
   for (std::size_t c = 0; c < RecyclerCounts::kClasses; ++c)
     if (counts.perClass[c] > 0) Reserve((c + 1) * kGrain, counts.perClass[c] * times);

@@ -27,6 +27,8 @@ void Release(void* block, std::size_t size) noexcept;
 void Reserve(std::size_t size, std::size_t count);
 /// Reserve for `times` as many blocks of each size as `counts` holds.
 void Reserve(const RecyclerCounts& counts, std::size_t times);
+/// Blocks of `size` waiting in this thread's free list (0 for sizes it does not keep).
+std::size_t Waiting(std::size_t size);
 }  // namespace Recycler
 
 /// Counts the blocks this thread takes from the free lists while it lives (nested tallies count

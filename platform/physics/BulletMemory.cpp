@@ -21,7 +21,9 @@ namespace {
 constexpr std::size_t kHeader = 16;
 constexpr std::size_t kGrain = 64;
 constexpr std::size_t kClasses = 64;  // up to 4 KiB: a rigid body is about 700 bytes
-constexpr std::uint32_t kCap = 512;
+// Blocks kept per list: a level adds four small blocks and a body per slot it shows (a few
+// hundred) on top of its bricks coming and going; at most about 2 MB in all.
+constexpr std::uint32_t kCap = 2048;
 constexpr std::uint32_t kLarge = 0xffffffffu;
 
 struct Block {
@@ -108,7 +110,7 @@ void BulletMemory::Reserve(unsigned long size, unsigned long count) {
   const std::size_t total = size + sizeof(void*) + 15 + kHeader;
   if (total > kGrain * kClasses || listsGone) return;
   const std::uint32_t c = ClassOf(total);
-  while (lists.count[c] < kCap && lists.count[c] < count) {
+  for (unsigned long added = 0; added < count && lists.count[c] < kCap; ++added) {
     Block* b = static_cast<Block*>(::operator new((c + 1) * kGrain));
     b->next = lists.head[c];
     lists.head[c] = b;

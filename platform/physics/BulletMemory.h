@@ -10,8 +10,9 @@ namespace BulletMemory {
 /// Whether Bullet's blocks go through the free lists (not in sanitizer builds, which keep every
 /// block on the heap so use-after-free stays visible). Calling it also links them in.
 bool Installed();
-/// Puts blocks for `count` allocations of `size` bytes (as Bullet asks for them) in this
-/// thread's free list, for bodies a scene will add in play and keep.
+/// Adds blocks for `count` more allocations of `size` bytes (as Bullet asks for them) to this
+/// thread's free list, as far as its cap allows, for bodies a scene will add in play and keep.
+/// Additive, so sizes that share a list (a box shape, a proxy, tree nodes) each get theirs.
 void Reserve(unsigned long size, unsigned long count);
 /// Blocks handed out again from this thread's free lists so far.
 unsigned long long Recycled();

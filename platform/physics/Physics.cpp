@@ -27,14 +27,16 @@ void Physics::OverlapSphere(Engine& engine, Vector3 centre, float radius, Collid
 
 void Physics::ReserveBodies(int count) {
   if (count <= 0) return;
-  Recycler::Reserve(sizeof(ColliderEntry), static_cast<size_t>(count));
-  Recycler::Reserve(sizeof(BodyRec), static_cast<size_t>(count));
-  // Bullet's side of each: the body, its box, its broadphase proxy and tree leaf.
-  const auto n = static_cast<unsigned long>(count);
+  // On top of what waits now (one after the other, so sizes sharing a list add up).
+  const auto n = static_cast<size_t>(count);
+  Recycler::Reserve(sizeof(ColliderEntry), Recycler::Waiting(sizeof(ColliderEntry)) + n);
+  Recycler::Reserve(sizeof(BodyRec), Recycler::Waiting(sizeof(BodyRec)) + n);
+  // Bullet's side of each: the body, its box, its broadphase proxy, and the tree's leaf and the
+  // branch an insert adds above it.
   BulletMemory::Reserve(sizeof(btRigidBody), n);
   BulletMemory::Reserve(sizeof(btBoxShape), n);
   BulletMemory::Reserve(sizeof(btDbvtProxy), n);
-  BulletMemory::Reserve(sizeof(btDbvtNode), n);
+  BulletMemory::Reserve(sizeof(btDbvtNode), 2 * n);
 }
 
 bool Physics::CheckSphere(Engine& engine, Vector3 centre, float radius, uint32_t layerMask,

@@ -26,9 +26,9 @@ class Physics {
   /// Whether OverlapSphere would find anything.
   static bool CheckSphere(Engine& engine, Vector3 centre, float radius,
                           uint32_t layerMask = LayerMask::Everything, bool includeTriggers = true);
-  /// Sets aside the book-keeping of `count` bodies that the scene will add in play and keep (a
-  /// building's pieces shown one by one), so adding them takes nothing from the heap then
-  /// (Bullet's own parts excepted).
+  /// Sets aside room for `count` more bodies (on top of what is set aside already) that the scene
+  /// will add in play and keep (a building's pieces shown one by one): our book-keeping and
+  /// Bullet's parts of box bodies, so adding them takes nothing from the heap then.
   static void ReserveBodies(int count);
   /// Pairs of ignored layers neither collide nor report. Takes effect at the next step.
   static void IgnoreLayerCollision(Engine& engine, int layerA, int layerB, bool ignore = true);
