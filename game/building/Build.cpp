@@ -60,6 +60,8 @@ void Build::Start() {
   // A slot adds one entry per material shown (an auto-built one two) and one body.
   blocks.reserve(blocks.size() + 2 * buildBlocks.size());
   Physics::ReserveBodies(SlotCount());
+  // Each slot is shown by a sequence of its own, and a round's end shows many at once.
+  Coroutine::ReserveLike(VisibleMesh(0, Ref<GameObject>(), -1, nullptr), static_cast<size_t>(SlotCount()));
 }
 
 bool Build::CheckColor(Color color) const {

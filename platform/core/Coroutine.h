@@ -82,6 +82,11 @@ class Coroutine {
   /// Hands the frame over (to the scheduler).
   Handle Release() { return std::exchange(handle, {}); }
 
+  /// Sets aside frames for `count` more sequences like `sample` (made for the purpose, not
+  /// started; it is dropped here), for a scene that will run many of them at once in play: its
+  /// frame was the last one made on this thread, which tells the size.
+  static void ReserveLike(Coroutine sample, std::size_t count);
+
   // Awaiting a Coroutine runs it (at once, up to its first wait) and resumes the awaiting one when
   // it ends.
   bool await_ready() const noexcept { return !handle || handle.done(); }
