@@ -29,6 +29,10 @@ void PlayerInventory::OnDisable() {
 
 void PlayerInventory::Init() {
   _bricks.clear();
+  // A stack's storage is kept from the first time it reaches a height; set it aside up front.
+  _bricks.reserve(kStackRoom);
+  Transform* anchor = _bricksTowerTransform ? _bricksTowerTransform.Get() : transform;
+  anchor->ReserveChildren(anchor->ChildCount() + kStackRoom);
   std::shared_ptr<Material> body = GetMaterial();
   if (body) _color = body->color;
   ColorsController::WriteDimColor(body.get(), _color);

@@ -60,6 +60,9 @@ void Build::Start() {
   // A slot adds one entry per material shown (an auto-built one two) and one body.
   blocks.reserve(blocks.size() + 2 * buildBlocks.size());
   Physics::ReserveBodies(SlotCount());
+  // A delivery hands its stack over, and delivered bricks ride on the site until they shrink away.
+  bricks.reserve(PlayerInventory::kStackRoom);
+  transform->ReserveChildren(transform->ChildCount() + SlotCount());
   // Each slot is shown by a sequence of its own, and a round's end shows many at once.
   Coroutine::ReserveLike(VisibleMesh(0, Ref<GameObject>(), -1, nullptr), static_cast<size_t>(SlotCount()));
 }

@@ -60,6 +60,8 @@ class Transform final : public Component {
   /// Child by index; nullptr when out of range.
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& Children() const { return children; }
+  /// Room for `count` children, for a transform that gathers many in play (a carried stack).
+  void ReserveChildren(int count) { children.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
   /// Direct child with this object name; nullptr if none. A '/' separated path searches deeper.
   Transform* Find(std::string_view name) const;
   bool IsChildOf(const Transform* ancestor) const;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -11,8 +12,11 @@
 
 #include "platform/core/FileReader.h"
 #include "platform/core/Log.h"
+#include "platform/sdk/JsonText.h"
 
 namespace {
+constexpr size_t kSpareLines = 16;
+
 std::string Describe(const std::error_code& error) {
   return error.message();
 }
@@ -24,6 +28,8 @@ AnalyticsJournal::AnalyticsJournal(std::string dataDirectory, std::string fileNa
       clock(wallClock ? std::move(wallClock) : WallClock(&SystemNow)),
       files(fileSystem),
       limits(fileLimits) {
+  spareLines.reserve(kSpareLines);
+  sessionJson = nlohmann::ordered_json(session).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   if (!dataDirectory.empty()) {
     folderPath = dataDirectory + "/" + kFolder;
     filePath = folderPath + "/" + fileName;
@@ -53,7 +59,38 @@ std::string AnalyticsJournal::Stamped(const nlohmann::ordered_json& fields) {
 }
 
 void AnalyticsJournal::Add(const nlohmann::ordered_json& fields) {
-  lines.push_back(Stamped(fields));
+  Push(Stamped(fields));
+}
+
+void AnalyticsJournal::AddMembers(std::string_view members) {
+  // The stamp as Stamped writes it: {"time":"...","session":"...","seq":N, then the members.
+  std::string line = SpareLine();
+  char time[kUtcRoom];
+  const size_t timeLength = FormatUtc(clock(), time);
+  line += "{\"time\":\"";
+  line.append(time, timeLength);
+  line += "\",\"session\":";
+  line += sessionJson;
+  line += ",\"seq\":";
+  JsonText(line).Unsigned(nextSeq++);
+  if (!members.empty()) {
+    line += ',';
+    line += members;
+  }
+  line += "}\n";
+  Push(std::move(line));
+}
+
+std::string AnalyticsJournal::SpareLine() {
+  if (spareLines.empty()) return {};
+  std::string line = std::move(spareLines.back());
+  spareLines.pop_back();
+  line.clear();
+  return line;
+}
+
+void AnalyticsJournal::Push(std::string line) {
+  lines.push_back(std::move(line));
   if (lines.size() > kMaxBuffered) {
     lines.pop_front();
     ++droppedTotal;
@@ -65,9 +102,9 @@ void AnalyticsJournal::Add(const nlohmann::ordered_json& fields) {
 
 bool AnalyticsJournal::Flush() {
   if (lines.empty()) return true;
-  std::string text = tornTail ? "\n" : "";
-  for (const std::string& line : lines) text += line;
-  std::string problem = Append(text);
+  flushText.assign(tornTail ? "\n" : "");
+  for (const std::string& line : lines) flushText += line;
+  std::string problem = Append(flushText);
   if (!problem.empty()) {
     if (!failing)
       Log::Warning("analytics: cannot write " + (filePath.empty() ? std::string("records") : filePath) +
@@ -76,6 +113,9 @@ bool AnalyticsJournal::Flush() {
     failing = true;
     return false;
   }
+  // A few written lines keep their room for the next records.
+  for (std::string& line : lines)
+    if (spareLines.size() < kSpareLines) spareLines.push_back(std::move(line));
   lines.clear();
   tornTail = false;
   ReportRecovery();
@@ -150,7 +190,7 @@ std::string AnalyticsJournal::Rotate() {
   return Stamped(notice);
 }
 
-std::string AnalyticsJournal::Append(std::string text) {
+std::string AnalyticsJournal::Append(std::string& text) {
   if (filePath.empty()) return "no data directory";
   if (!folderReady) {
     if (std::error_code e = files.CreateDirectories(folderPath)) return Describe(e);
@@ -214,6 +254,11 @@ std::chrono::system_clock::time_point AnalyticsJournal::SystemNow() {
 }
 
 std::string AnalyticsJournal::FormatUtc(std::chrono::system_clock::time_point time) {
+  char text[kUtcRoom];
+  return std::string(text, FormatUtc(time, text));
+}
+
+size_t AnalyticsJournal::FormatUtc(std::chrono::system_clock::time_point time, char (&text)[kUtcRoom]) {
   using namespace std::chrono;
   auto ms = duration_cast<milliseconds>(time.time_since_epoch()).count();
   long long seconds = ms / 1000;
@@ -225,8 +270,7 @@ std::string AnalyticsJournal::FormatUtc(std::chrono::system_clock::time_point ti
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm utc{};
   gmtime_r(&t, &utc);
-  char text[96];  // room for any int the compiler can imagine in each field
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
-  return text;
+  const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                              utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+  return n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof text - 1);
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/storage/FileSystem.h"
 
@@ -52,6 +54,10 @@ class AnalyticsJournal {
   /// Stamps a record with time, session and the next sequence number, then `fields` in their order,
   /// and buffers it.
   void Add(const nlohmann::ordered_json& fields);
+  /// The same for fields already written as JSON object members (`"a":1,"b":"x"`, as nlohmann
+  /// writes them; none named like the stamp's): a record in play costs no heap then, once the
+  /// buffers have grown.
+  void AddMembers(std::string_view members);
   /// Appends every buffered record to the file. True when nothing is left buffered.
   bool Flush();
 
@@ -70,10 +76,17 @@ class AnalyticsJournal {
   static std::chrono::system_clock::time_point SystemNow();
   /// "2024-05-01T09:30:00.250Z".
   static std::string FormatUtc(std::chrono::system_clock::time_point time);
+  static constexpr size_t kUtcRoom = 96;  ///< room for any int the compiler can imagine in each field
+  /// FormatUtc into `out`; the length written.
+  static size_t FormatUtc(std::chrono::system_clock::time_point time, char (&out)[kUtcRoom]);
 
  private:
   /// Writes `text` to the end of the file; what went wrong, or empty.
-  std::string Append(std::string text);
+  std::string Append(std::string& text);
+  /// Buffers a finished line (dropping the oldest past kMaxBuffered).
+  void Push(std::string line);
+  /// An empty string for the next line, with the room of a line already written if one is spare.
+  std::string SpareLine();
   void ReportRecovery();
   /// A record stamped with time, session and the next sequence number, as one line.
   std::string Stamped(const nlohmann::ordered_json& fields);
@@ -92,6 +105,9 @@ class AnalyticsJournal {
   WallClock clock;
   FileSystem& files;
   std::deque<std::string> lines;
+  std::vector<std::string> spareLines;  ///< written lines' buffers, for the next ones
+  std::string flushText;                ///< what a Flush writes, kept for its room
+  std::string sessionJson;              ///< the session as a JSON string
   uint64_t nextSeq = 1;
   uint64_t droppedTotal = 0;
   uint64_t droppedSinceWrite = 0;  ///< dropped during the current run of failures

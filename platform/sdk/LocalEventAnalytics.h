@@ -29,4 +29,5 @@ class LocalEventAnalytics : public EventAnalytics {
 
  private:
   AnalyticsJournal journal;
+  std::string members;  // the record being written, kept for its room
 };

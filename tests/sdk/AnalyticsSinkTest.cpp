@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <variant>
 
 #include "platform/core/Log.h"
 #include "platform/sdk/LocalEventAnalytics.h"
@@ -84,6 +85,37 @@ TEST_F(EventSinkTest, ParameterMapKeepsFirstPlaceOfARepeatedKeyAndEveryLineStays
   EXPECT_EQ(KeysOf(line["params"]), (std::vector<std::string>{"b", "a", "bad"}));
   EXPECT_TRUE(line["params"]["b"].is_boolean());
   EXPECT_TRUE(line["params"]["bad"].is_string());  // invalid UTF-8 replaced, the line still parses
+}
+
+TEST_F(EventSinkTest, EveryKindOfTextIsWrittenAsNlohmannWritesIt) {
+  // Events in play skip the json tree; whatever the text, the line must be the tree's own dump.
+  const std::vector<std::string> texts = {
+      "",       "plain",  "say \"hi\" \\ back", std::string("nul\0and\x01\x1f\x7f", 12),
+      "\b\f\n\r\t", "caf\xc3\xa9", "bad \xff\xfe end",        "\xe2\x82"};
+  const std::string session = "se\"ss\xc3\xa9";
+  LocalEventAnalytics sink(dir.path, session, clock.Function());
+  std::vector<std::string> expected;
+  int seq = 0;
+  for (const std::string& text : texts) {
+    for (int shape = 0; shape < 3; ++shape) {
+      // The text as the event's name, as a key, and as a value next to numbers and flags.
+      const std::string name = shape == 0 ? text : "e";
+      AnalyticsParams p;
+      if (shape == 1) p.Add(text, 1);
+      if (shape == 2) p.Add("v", text).Add("min", INT32_MIN).Add("max", INT32_MAX).Add("no", false);
+      sink.ReportEvent(name, p);
+      OrderedJson record, params = OrderedJson::object();
+      record["time"] = "2024-05-01T09:30:00.250Z";
+      record["session"] = session;
+      record["seq"] = ++seq;
+      record["event"] = name;
+      for (const auto& [key, value] : p) std::visit([&params, &key = key](const auto& v) { params[key] = v; }, value);
+      record["params"] = params;
+      expected.push_back(record.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+    }
+  }
+  sink.SendBufferedEvents();
+  EXPECT_EQ(dir.Lines(kEvents), expected);
 }
 
 TEST_F(EventSinkTest, UnwritableFolderKeepsEventsForTheNextSendAndWarnsOnce) {
