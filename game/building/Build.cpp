@@ -65,6 +65,13 @@ void Build::Start() {
   transform->ReserveChildren(transform->ChildCount() + SlotCount());
   // Each slot is shown by a sequence of its own, and a round's end shows many at once.
   Coroutine::ReserveLike(VisibleMesh(0, Ref<GameObject>(), -1, nullptr), static_cast<size_t>(SlotCount()));
+  // A demolition settles every shown piece with a sequence of its own.
+  for (const BuildBlock& slot : buildBlocks)
+    if (GameObject* block = slot.gm.Get())
+      if (Brick* brick = block->GetComponent<Brick>()) {
+        Coroutine::ReserveLike(brick->DisablePhysics(), static_cast<size_t>(SlotCount()));
+        break;
+      }
 }
 
 bool Build::CheckColor(Color color) const {

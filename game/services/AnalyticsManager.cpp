@@ -18,7 +18,7 @@ void AnalyticsManager::SendLevelStart(int level_number, const std::string& level
                                       const std::string& level_diff, int level_loop, bool level_random,
                                       const std::string& level_type, const std::string& game_mode,
                                       const std::string& /*startType*/) {
-  AnalyticsParams p;
+  AnalyticsParams& p = FreshParams();
   p.Add("level_number", level_number)
       .Add("level_name", level_name)
       .Add("level_count", level_count)
@@ -36,7 +36,7 @@ void AnalyticsManager::SendLevelFinish(int level_number, const std::string& leve
                                        const std::string& level_type, const std::string& game_mode,
                                        const std::string& result, int time, int progress, int conti,
                                        const std::string& /*startType*/) {
-  AnalyticsParams p;
+  AnalyticsParams& p = FreshParams();
   p.Add("level_number", level_number)
       .Add("level_name", level_name)
       .Add("level_count", level_count)
@@ -55,14 +55,14 @@ void AnalyticsManager::SendLevelFinish(int level_number, const std::string& leve
 
 void AnalyticsManager::SendAdsAvailable(const std::string& ad_type, const std::string& placement,
                                         const std::string& result, const std::string& connection) {
-  AnalyticsParams p;
+  AnalyticsParams& p = FreshParams();
   p.Add("ad_type", ad_type).Add("placement", placement).Add("result", result).Add("connection", connection);
   Report("video_ads_available", p);
 }
 
 void AnalyticsManager::SendAdsStart(const std::string& ad_type, const std::string& placement,
                                     const std::string& result, const std::string& connection) {
-  AnalyticsParams p;
+  AnalyticsParams& p = FreshParams();
   p.Add("ad_type", ad_type).Add("placement", placement).Add("result", result).Add("connection", connection);
   Report("video_ads_started", p);
 }
@@ -72,7 +72,7 @@ void AnalyticsManager::SendAdsWatch(const std::string& ad_type, const std::strin
                                     int level_number, const std::string& level_name, int level_count,
                                     const std::string& level_diff, int level_loop, bool level_random,
                                     const std::string& level_type, const std::string& start_type) {
-  AnalyticsParams p;
+  AnalyticsParams& p = FreshParams();
   p.Add("ad_type", ad_type)
       .Add("placement", placement)
       .Add("result", result)
@@ -90,7 +90,7 @@ void AnalyticsManager::SendAdsWatch(const std::string& ad_type, const std::strin
 
 void AnalyticsManager::SendSkinUnlock(const std::string& skin_type, const std::string& skin_name,
                                       const std::string& skin_rarity, const std::string& unlock_type) {
-  AnalyticsParams p;
+  AnalyticsParams& p = FreshParams();
   p.Add("skin_type", skin_type)
       .Add("skin_name", skin_name)
       .Add("skin_rarity", skin_rarity)

@@ -50,6 +50,12 @@ class AnalyticsManager : public Component {
   static void Describe(TypeBuilder<AnalyticsManager>&) {}
 
  private:
+  /// The parameters of the event being built, emptied: events in play reuse their room.
+  AnalyticsParams& FreshParams() {
+    params.Clear();
+    return params;
+  }
+  AnalyticsParams params;
   /// Reports the event, then asks for the buffered events to be sent.
   static void Report(const char* eventName, const AnalyticsParams& params);
   static void ReportProgression(ProgressionStatus status, const std::string& name);

@@ -48,7 +48,10 @@ struct BorrowedList {
 };
 }  // namespace
 
-Engine::Engine() = default;
+Engine::Engine() {
+  // Room for a round's end, which destroys a colour's bricks at once.
+  pendingDestroy.reserve(256);
+}
 
 Engine::~Engine() {
   // Tear the scene down with hooks, so parts can release what they hold in other systems.

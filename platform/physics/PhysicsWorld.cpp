@@ -184,6 +184,10 @@ PhysicsWorld::Impl::Impl() {
   // Only bodies that moved get new bounding boxes; resting bodies cost nothing per step.
   world.setForceUpdateAllAabbs(false);
   world.setGravity(btVector3(0, -9.81f, 0));
+  // Lists a step fills, with room for a round's end (a landmark or a colour's bricks at once).
+  for (std::vector<BodyId>* list : {&queuedAdds, &flushingAdds, &queuedChanges, &movedKinematic, &awakeKinematic,
+                                    &forced, &stillAwakeScratch})
+    list->reserve(1024);
 }
 
 PhysicsWorld::Impl::~Impl() {

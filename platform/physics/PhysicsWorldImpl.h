@@ -135,7 +135,17 @@ class PhysicsWorld::Impl {
   CapsuleBoxCollision::CreateFunc capsuleBox;  ///< registered on the dispatcher for both orders
   btCollisionDispatcher dispatcher{&config};
   RestingBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  /// Bullet's solver with room in its work lists for a busy step (a landmark coming down), so
+  /// play does not grow them.
+  struct RoomySolver : btSequentialImpulseConstraintSolver {
+    RoomySolver() {
+      m_tmpSolverBodyPool.reserve(512);
+      m_tmpSolverContactConstraintPool.reserve(2048);
+      m_tmpSolverContactFrictionConstraintPool.reserve(4096);
+      m_orderTmpConstraintPool.reserve(2048);
+      m_orderFrictionConstraintPool.reserve(4096);
+    }
+  } solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
   struct PairFilter : btOverlapFilterCallback {

@@ -28,6 +28,8 @@ class AnalyticsParams {
   /// The value under `key`, or null.
   const AnalyticsValue* Find(const std::string& key) const;
   size_t Size() const { return entries.size(); }
+  /// Drops every entry, keeping the room they took.
+  void Clear() { entries.clear(); }
   bool Empty() const { return entries.empty(); }
   const Entry& operator[](size_t index) const { return entries[index]; }
   std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
