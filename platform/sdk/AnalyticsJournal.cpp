@@ -16,6 +16,7 @@
 
 namespace {
 constexpr size_t kSpareLines = 16;
+constexpr size_t kLineRoom = 512;
 
 std::string Describe(const std::error_code& error) {
   return error.message();
@@ -28,7 +29,10 @@ AnalyticsJournal::AnalyticsJournal(std::string dataDirectory, std::string fileNa
       clock(wallClock ? std::move(wallClock) : WallClock(&SystemNow)),
       files(fileSystem),
       limits(fileLimits) {
+  // Room for a usual record and a usual send, so that records a digit longer than the last
+  // ones (a sequence number passing 9, 99, ...) still fit.
   spareLines.reserve(kSpareLines);
+  flushText.reserve(kSpareLines * kLineRoom);
   sessionJson = nlohmann::ordered_json(session).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   if (!dataDirectory.empty()) {
     folderPath = dataDirectory + "/" + kFolder;
@@ -82,7 +86,11 @@ void AnalyticsJournal::AddMembers(std::string_view members) {
 }
 
 std::string AnalyticsJournal::SpareLine() {
-  if (spareLines.empty()) return {};
+  if (spareLines.empty()) {
+    std::string line;
+    line.reserve(kLineRoom);
+    return line;
+  }
   std::string line = std::move(spareLines.back());
   spareLines.pop_back();
   line.clear();

@@ -9,6 +9,7 @@
 #include "platform/sdk/LocalProgressionAnalytics.h"
 #include "platform/storage/FaultyFileSystem.h"
 #include "sdk/SdkTestSupport.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -116,6 +117,21 @@ TEST_F(EventSinkTest, EveryKindOfTextIsWrittenAsNlohmannWritesIt) {
   }
   sink.SendBufferedEvents();
   EXPECT_EQ(dir.Lines(kEvents), expected);
+}
+
+TEST_F(EventSinkTest, EventsReportedAndSentInPlayAllocateNothingOnceWarm) {
+  LocalEventAnalytics sink(dir.path, "5e5510fe00000001", clock.Function());
+  AnalyticsParams p;
+  p.Add("ad_type", "banner").Add("placement", "start_scene").Add("level_number", 12).Add("level_random", false);
+  auto reportAndSend = [&] {
+    sink.ReportEvent("video_ads_watch", p);
+    sink.SendBufferedEvents();
+  };
+  for (int i = 0; i < 3; ++i) reportAndSend();
+  const uint64_t before = AllocationCount();
+  for (int i = 0; i < 20; ++i) reportAndSend();
+  EXPECT_EQ(AllocationCount() - before, 0u);
+  EXPECT_EQ(dir.Lines(kEvents).size(), 23u);
 }
 
 TEST_F(EventSinkTest, UnwritableFolderKeepsEventsForTheNextSendAndWarnsOnce) {
