@@ -11,6 +11,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/MeshRenderer.h"
+#include "platform/core/Recycler.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -65,6 +66,12 @@ void Build::Start() {
   transform->ReserveChildren(transform->ChildCount() + SlotCount());
   // Each slot is shown by a sequence of its own, and a round's end shows many at once.
   Coroutine::ReserveLike(VisibleMesh(0, Ref<GameObject>(), -1, nullptr), static_cast<size_t>(SlotCount()));
+  Coroutine::ReserveLike(Builder(nullptr), 8);  // deliveries arriving close together
+  // Each delivery copies its stack into recycled storage of the stack's size: a block for each.
+  for (int n = 1; n <= PlayerInventory::kStackRoom; ++n) {
+    const size_t bytes = static_cast<size_t>(n) * sizeof(Ref<Brick>);
+    Recycler::Reserve(bytes, Recycler::Waiting(bytes) + 1);
+  }
   // A demolition settles every shown piece with a sequence of its own.
   for (const BuildBlock& slot : buildBlocks)
     if (GameObject* block = slot.gm.Get())

@@ -11,7 +11,9 @@ class Component;
 /// (its frame destroyed, locals released) when that component or its object is destroyed.
 class CoroutineScheduler {
  public:
-  explicit CoroutineScheduler(Engine& e) : engine(e) {}
+  explicit CoroutineScheduler(Engine& e) : engine(e) {
+    entries.reserve(512);  // a round's end starts a sequence for each piece it shows
+  }
   ~CoroutineScheduler();
   CoroutineScheduler(const CoroutineScheduler&) = delete;
   CoroutineScheduler& operator=(const CoroutineScheduler&) = delete;

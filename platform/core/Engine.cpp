@@ -49,8 +49,10 @@ struct BorrowedList {
 }  // namespace
 
 Engine::Engine() {
-  // Room for a round's end, which destroys a colour's bricks at once.
+  // Room for a round's end, which destroys a colour's bricks at once, and for a field's bricks
+  // coming back.
   pendingDestroy.reserve(256);
+  pendingStart.reserve(256);
 }
 
 Engine::~Engine() {

@@ -180,14 +180,33 @@ PhysicsWorld::Impl::Impl() {
     dispatcher.registerCollisionCreateFunc(a, b, &capsuleBox);
     dispatcher.registerClosestPointsCreateFunc(a, b, &capsuleBox);
   }
+  SetAsideRoom();
   world.getPairCache()->setOverlapFilterCallback(&filter);
   // Only bodies that moved get new bounding boxes; resting bodies cost nothing per step.
   world.setForceUpdateAllAabbs(false);
   world.setGravity(btVector3(0, -9.81f, 0));
+}
+
+void PhysicsWorld::Impl::SetAsideRoom() {
   // Lists a step fills, with room for a round's end (a landmark or a colour's bricks at once).
+  constexpr int kBodyRoom = 1024;
   for (std::vector<BodyId>* list : {&queuedAdds, &flushingAdds, &queuedChanges, &movedKinematic, &awakeKinematic,
                                     &forced, &stillAwakeScratch})
-    list->reserve(1024);
+    list->reserve(kBodyRoom);
+  world.getCollisionObjectArray().reserve(2 * kBodyRoom);
+  world.getNonStaticRigidBodies().reserve(2 * kBodyRoom);
+  // The pair cache grows its hash table along with its pair list, and only an added pair makes it
+  // grow; stand-in pairs added and removed on the empty world (before the filter that would look
+  // at their bodies is set) leave the room of a busy level, a landmark's pieces resting together.
+  constexpr int kPairRoom = 4096;
+  btOverlappingPairCache* pairs = broadphase.getOverlappingPairCache();
+  std::vector<btBroadphaseProxy> standIns(kPairRoom + 1);
+  for (size_t i = 0; i < standIns.size(); ++i) {
+    standIns[i].m_uniqueId = static_cast<int>(i) + 1;
+    standIns[i].m_collisionFilterGroup = standIns[i].m_collisionFilterMask = -1;
+  }
+  for (size_t i = 1; i < standIns.size(); ++i) pairs->addOverlappingPair(&standIns[0], &standIns[i]);
+  for (size_t i = 1; i < standIns.size(); ++i) pairs->removeOverlappingPair(&standIns[0], &standIns[i], &dispatcher);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -130,6 +130,8 @@ class PhysicsWorld::Impl {
   void Simulate(float dt);         ///< Bullet's step; dynamic bodies that moved
   void GatherTouches();            ///< touching pairs of this step into touchScratch, sorted
   void RaiseEntryEvents();         ///< new pairs become events; the pairs become `touching`
+  /// Room in Bullet's and our own per-step lists for a busy level, so that play does not grow them.
+  void SetAsideRoom();
 
   btDefaultCollisionConfiguration config;
   CapsuleBoxCollision::CreateFunc capsuleBox;  ///< registered on the dispatcher for both orders
