@@ -52,6 +52,7 @@ void Autopilot::Describe(TypeBuilder<Autopilot>& t) {
 }
 
 void Autopilot::Start() {
+  bricks.reserve(1024);  // the field's bricks, looked through every decision
   // One stream per run and level: levels of one run differ, the same run replays.
   uint64_t s = seed != 0 ? static_cast<uint64_t>(seed) : GetEngine().runSeed;
   if (s == 0) s = 1;

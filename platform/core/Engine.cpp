@@ -53,6 +53,9 @@ Engine::Engine() {
   // coming back.
   pendingDestroy.reserve(256);
   pendingStart.reserve(256);
+  order.reserve(4096);  // a busy level's objects
+  for (HookList& list : hookLists)
+    for (std::vector<Component*>* v : {&list.items, &list.waiting, &list.merging}) v->reserve(1024);
 }
 
 Engine::~Engine() {

@@ -30,6 +30,8 @@ class Tweener {
  public:
   enum class Kind { Move, MoveLocal, MoveY, LocalRotate, Scale, Call };
 
+  Tweener() { tweens.reserve(1024); }  // a round's end moves every piece it shows at once
+
   uint64_t Move(Transform* target, Vector3 worldTo, float duration, TweenOptions options = {});
   uint64_t MoveLocal(Transform* target, Vector3 localTo, float duration, TweenOptions options = {});
   /// World height only; x and z untouched.

@@ -33,7 +33,11 @@ void SendToParts(std::vector<Ref<Component>>& parts, const Ref<Collider>& receiv
 
 }  // namespace
 
-ColliderRegistry::ColliderRegistry(PhysicsWorld& w) : world(w) {}
+ColliderRegistry::ColliderRegistry(PhysicsWorld& w) : world(w) {
+  // Room for a busy level's colliders (bricks coming and going, a landmark shown piece by piece).
+  entries.reserve(2048);
+  marked.reserve(2048 / 64);
+}
 
 void ColliderEntry::TransformChanged() {
   registry->Mark(*this);

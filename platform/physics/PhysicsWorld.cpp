@@ -194,6 +194,11 @@ void PhysicsWorld::Impl::SetAsideRoom() {
                                     &forced, &stillAwakeScratch})
     list->reserve(kBodyRoom);
   world.getCollisionObjectArray().reserve(2 * kBodyRoom);
+  overlapScratch.reserve(kBodyRoom);
+  touchScratch.reserve(kBodyRoom);
+  moverHits.reserve(kBodyRoom);
+  events.reserve(kBodyRoom);
+  for (auto* pairs : {&touching, &restingPairs, &restingPairsBefore, &restingSorted}) pairs->reserve(4 * kBodyRoom);
   world.getNonStaticRigidBodies().reserve(2 * kBodyRoom);
   // The pair cache grows its hash table along with its pair list, and only an added pair makes it
   // grow; stand-in pairs added and removed on the empty world (before the filter that would look

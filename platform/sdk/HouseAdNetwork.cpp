@@ -198,7 +198,9 @@ void HouseAdNetwork::FinishBannerLoad(uint64_t generation) {
   if (generation != bannerGeneration) return;
   bannerLoading = false;
   bannerOnScreen = 0;
-  std::string adUnitId = banner.adUnitId;
+  // A copy, as listeners may change the banner; kept for its room (a load is never nested).
+  loadedUnitId = banner.adUnitId;
+  const std::string& adUnitId = loadedUnitId;
   int code = 0;
   if (!initialized)
     code = AdErrorCode::kNotInitialized;

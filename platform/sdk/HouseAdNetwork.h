@@ -128,6 +128,7 @@ class HouseAdNetwork : public AdMediation {
   AdBanner banner;
   bool bannerLoading = false;
   uint64_t bannerGeneration = 0;
+  std::string loadedUnitId;  ///< the unit a finished load reports, kept for its room
   float bannerOnScreen = 0;  ///< time on screen since the banner's last load [s]
   std::deque<Call> calls;
 };
