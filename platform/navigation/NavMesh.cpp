@@ -301,7 +301,9 @@ bool NavMesh::Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings&
   cfg.minRegionArea = 8 * 8;
   cfg.mergeRegionArea = 20 * 20;
   cfg.maxVertsPerPoly = kMaxVertsPerPoly;
-  cfg.detailSampleDist = cs * 6.0f < 0.9f ? 0.0f : cs * 6.0f;
+  // Always sampled: Recast's detail pass fails on cells this fine with sampling off (a distance
+  // of 0), which the old cut-off below 0.9 units chose for cells under 0.15.
+  cfg.detailSampleDist = cs * 6.0f;
   cfg.detailSampleMaxError = ch;
   rcVcopy(cfg.bmin, Ptr(bmin));
   rcVcopy(cfg.bmax, Ptr(bmax));

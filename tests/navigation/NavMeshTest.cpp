@@ -279,3 +279,14 @@ TEST(NavMeshBuild, ABuildAfterAnotherGivesTheMeshAFreshBuildGives) {
 }
 
 }  // namespace
+TEST(NavMeshBuild, FineCellsBuildAWalkableMesh) {
+  // Cells under 0.15 units once turned the detail sampling off, and Recast's detail pass crashed.
+  for (float cellSize : {0.14f, 0.1f}) {
+    NavMeshBuildSettings settings;
+    settings.cellSize = cellSize;
+    NavMesh fine;
+    ASSERT_TRUE(fine.Build(WallArena(), settings)) << cellSize;
+    Vector3 p;
+    EXPECT_TRUE(fine.FindNearestPoint({5, 1.5f, 5}, p)) << cellSize;
+  }
+}
