@@ -49,11 +49,16 @@ struct BorrowedList {
 }  // namespace
 
 Engine::Engine() {
-  // Room for a round's end, which destroys a colour's bricks at once, and for a field's bricks
-  // coming back.
-  pendingDestroy.reserve(256);
-  pendingStart.reserve(256);
-  order.reserve(4096);  // a busy level's objects
+  // Room for what grows with a level (its objects, a field's bricks coming back, a round's end
+  // destroying a colour's bricks at once), so play does not grow these lists. Each pending list
+  // trades places with its spare every pass.
+  for (auto* list : {&pendingStart, &pendingWake, &pendingComponentDestroy, &spareStart, &spareWake,
+                     &spareComponentDestroy})
+    list->reserve(256);
+  for (auto* list : {&pendingDestroy, &spareDestroy}) list->reserve(256);
+  spareSubtree.reserve(256);
+  owned.reserve(4096);
+  order.reserve(4096);
   for (HookList& list : hookLists)
     for (std::vector<Component*>* v : {&list.items, &list.waiting, &list.merging}) v->reserve(1024);
 }

@@ -37,6 +37,7 @@ ColliderRegistry::ColliderRegistry(PhysicsWorld& w) : world(w) {
   // Room for a busy level's colliders (bricks coming and going, a landmark shown piece by piece).
   entries.reserve(2048);
   marked.reserve(2048 / 64);
+  byBody.Reserve(4096);
 }
 
 void ColliderEntry::TransformChanged() {

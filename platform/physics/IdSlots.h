@@ -58,6 +58,9 @@ class IdSlots {
     }
   }
 
+  /// Room for a span of `count` ids (a level's bodies), so the table does not grow in play.
+  void Reserve(size_t count) { slots.reserve(count); }
+
   /// Slots held, from the oldest id not forgotten to the newest.
   size_t Span() const { return slots.size(); }
 

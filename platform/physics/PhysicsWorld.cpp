@@ -195,6 +195,7 @@ void PhysicsWorld::Impl::SetAsideRoom() {
     list->reserve(kBodyRoom);
   world.getCollisionObjectArray().reserve(2 * kBodyRoom);
   overlapScratch.reserve(kBodyRoom);
+  bodies.Reserve(4 * kBodyRoom);  // ids climb through a level while its first bodies live on
   touchScratch.reserve(kBodyRoom);
   moverHits.reserve(kBodyRoom);
   events.reserve(kBodyRoom);
