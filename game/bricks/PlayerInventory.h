@@ -67,7 +67,7 @@ class PlayerInventory : public Component {
   void UpdateSlider();
 
   static constexpr float kBrickHeight = 0.388f;  ///< stack spacing along world up [units]
-  static constexpr int kStackRoom = 64;  ///< bricks a stack holds without growing its storage
+  static constexpr int kStackRoom = 64;          ///< bricks a stack holds without growing its storage
 
   static void Describe(TypeBuilder<PlayerInventory>& t) {
     t.Field("_bricksTowerTransform", &PlayerInventory::_bricksTowerTransform)

@@ -190,8 +190,8 @@ PhysicsWorld::Impl::Impl() {
 void PhysicsWorld::Impl::SetAsideRoom() {
   // Lists a step fills, with room for a round's end (a landmark or a colour's bricks at once).
   constexpr int kBodyRoom = 1024;
-  for (std::vector<BodyId>* list : {&queuedAdds, &flushingAdds, &queuedChanges, &movedKinematic, &awakeKinematic,
-                                    &forced, &stillAwakeScratch})
+  for (std::vector<BodyId>* list : {&queuedAdds, &flushingAdds, &queuedChanges, &movedKinematic,
+                                    &awakeKinematic, &forced, &stillAwakeScratch})
     list->reserve(kBodyRoom);
   world.getCollisionObjectArray().reserve(2 * kBodyRoom);
   overlapScratch.reserve(kBodyRoom);
@@ -199,7 +199,8 @@ void PhysicsWorld::Impl::SetAsideRoom() {
   touchScratch.reserve(kBodyRoom);
   moverHits.reserve(kBodyRoom);
   events.reserve(kBodyRoom);
-  for (auto* pairs : {&touching, &restingPairs, &restingPairsBefore, &restingSorted}) pairs->reserve(4 * kBodyRoom);
+  for (auto* pairs : {&touching, &restingPairs, &restingPairsBefore, &restingSorted})
+    pairs->reserve(4 * kBodyRoom);
   world.getNonStaticRigidBodies().reserve(2 * kBodyRoom);
   // The pair cache grows its hash table along with its pair list, and only an added pair makes it
   // grow; stand-in pairs added and removed on the empty world (before the filter that would look
@@ -212,7 +213,8 @@ void PhysicsWorld::Impl::SetAsideRoom() {
     standIns[i].m_collisionFilterGroup = standIns[i].m_collisionFilterMask = -1;
   }
   for (size_t i = 1; i < standIns.size(); ++i) pairs->addOverlappingPair(&standIns[0], &standIns[i]);
-  for (size_t i = 1; i < standIns.size(); ++i) pairs->removeOverlappingPair(&standIns[0], &standIns[i], &dispatcher);
+  for (size_t i = 1; i < standIns.size(); ++i)
+    pairs->removeOverlappingPair(&standIns[0], &standIns[i], &dispatcher);
 }
 
 PhysicsWorld::Impl::~Impl() {

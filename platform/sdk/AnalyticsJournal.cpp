@@ -33,7 +33,8 @@ AnalyticsJournal::AnalyticsJournal(std::string dataDirectory, std::string fileNa
   // ones (a sequence number passing 9, 99, ...) still fit.
   spareLines.reserve(kSpareLines);
   flushText.reserve(kSpareLines * kLineRoom);
-  sessionJson = nlohmann::ordered_json(session).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  sessionJson =
+      nlohmann::ordered_json(session).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   if (!dataDirectory.empty()) {
     folderPath = dataDirectory + "/" + kFolder;
     filePath = folderPath + "/" + fileName;

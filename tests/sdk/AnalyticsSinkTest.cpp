@@ -91,8 +91,8 @@ TEST_F(EventSinkTest, ParameterMapKeepsFirstPlaceOfARepeatedKeyAndEveryLineStays
 TEST_F(EventSinkTest, EveryKindOfTextIsWrittenAsNlohmannWritesIt) {
   // Events in play skip the json tree; whatever the text, the line must be the tree's own dump.
   const std::vector<std::string> texts = {
-      "",       "plain",  "say \"hi\" \\ back", std::string("nul\0and\x01\x1f\x7f", 12),
-      "\b\f\n\r\t", "caf\xc3\xa9", "bad \xff\xfe end",        "\xe2\x82"};
+      "",           "plain",       "say \"hi\" \\ back", std::string("nul\0and\x01\x1f\x7f", 12),
+      "\b\f\n\r\t", "caf\xc3\xa9", "bad \xff\xfe end",   "\xe2\x82"};
   const std::string session = "se\"ss\xc3\xa9";
   LocalEventAnalytics sink(dir.path, session, clock.Function());
   std::vector<std::string> expected;
@@ -110,7 +110,8 @@ TEST_F(EventSinkTest, EveryKindOfTextIsWrittenAsNlohmannWritesIt) {
       record["session"] = session;
       record["seq"] = ++seq;
       record["event"] = name;
-      for (const auto& [key, value] : p) std::visit([&params, &key = key](const auto& v) { params[key] = v; }, value);
+      for (const auto& [key, value] : p)
+        std::visit([&params, &key = key](const auto& v) { params[key] = v; }, value);
       record["params"] = params;
       expected.push_back(record.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
     }
@@ -122,7 +123,10 @@ TEST_F(EventSinkTest, EveryKindOfTextIsWrittenAsNlohmannWritesIt) {
 TEST_F(EventSinkTest, EventsReportedAndSentInPlayAllocateNothingOnceWarm) {
   LocalEventAnalytics sink(dir.path, "5e5510fe00000001", clock.Function());
   AnalyticsParams p;
-  p.Add("ad_type", "banner").Add("placement", "start_scene").Add("level_number", 12).Add("level_random", false);
+  p.Add("ad_type", "banner")
+      .Add("placement", "start_scene")
+      .Add("level_number", 12)
+      .Add("level_random", false);
   auto reportAndSend = [&] {
     sink.ReportEvent("video_ads_watch", p);
     sink.SendBufferedEvents();
