@@ -27,12 +27,8 @@ void Animator::OnDisable() {
   if (AnimationSystem* s = GetEngine().GetSystem<AnimationSystem>()) s->Remove(*this);
 }
 
-void Animator::Bind() {
-  const AnimatorController* c = controller.get();
-  if (c == bound.get()) {
-    if (!c || (c->Revision() == boundRevision && c->states.size() == boundStates &&
-               c->transitions.size() == boundTransitions && c->parameters.size() == boundParameters))
-      return;
+void Animator::Rebind() {
+  if (controller.get() == bound.get()) {
     Resolve(true);  // edited in place
     return;
   }
@@ -60,9 +56,12 @@ void Animator::Resolve(bool keepPlace) {
   floatValues.clear();
   triggerNames.clear();
   triggerSet.clear();
+  setTriggers = 0;
   conditions.clear();
   exits.clear();
   exitStart.clear();
+  untriggered.clear();
+  untriggeredStart.clear();
   eventOrder.clear();
   eventStart.clear();
   const AnimatorController* c = bound.get();
@@ -93,7 +92,7 @@ void Animator::Resolve(bool keepPlace) {
   }
   for (const std::string& name : keptTriggers) {
     const int slot = TriggerSlot(name);
-    triggerSet[static_cast<size_t>(slot < 0 ? AddTrigger(name) : slot)] = 1;
+    Raise(slot < 0 ? AddTrigger(name) : slot);
   }
 
   // Every transition resolved once; a condition on a float nobody declared reads a slot at 0, as
@@ -120,21 +119,26 @@ void Animator::Resolve(bool keepPlace) {
   // re-enters the current state); one to an unknown state is never taken.
   const size_t stateCount = c->states.size();
   exitStart.reserve(2 * stateCount + 1);
+  untriggeredStart.reserve(2 * stateCount + 1);
   for (size_t s = 0; s < stateCount; ++s) {
     const std::string& here = c->states[s].name;
     for (const bool atEnd : {false, true}) {
       exitStart.push_back(static_cast<int>(exits.size()));
+      untriggeredStart.push_back(static_cast<int>(untriggered.size()));
       for (size_t i = 0; i < c->transitions.size(); ++i) {
         const AnimatorTransition& t = c->transitions[i];
         const Exit& e = resolved[i];
         if (t.onEnd != atEnd || e.to < 0) continue;
         const bool fromHere = std::find(t.from.begin(), t.from.end(), here) != t.from.end();
         const bool fromAny = std::find(t.from.begin(), t.from.end(), "Any") != t.from.end();
-        if (fromHere || (fromAny && e.to != static_cast<int>(s))) exits.push_back(e);
+        if (!fromHere && !(fromAny && e.to != static_cast<int>(s))) continue;
+        exits.push_back(e);
+        if (e.trigger < 0) untriggered.push_back(e);
       }
     }
   }
   exitStart.push_back(static_cast<int>(exits.size()));
+  untriggeredStart.push_back(static_cast<int>(untriggered.size()));
 
   // Per state, its events in time order (ties in file order); one at no time never fires.
   eventStart.reserve(stateCount + 1);
@@ -173,6 +177,18 @@ int Animator::AddFloat(const std::string& name, float value) {
   return static_cast<int>(floatNames.size()) - 1;
 }
 
+void Animator::Raise(int slot) {
+  char& set = triggerSet[static_cast<size_t>(slot)];
+  if (!set) ++setTriggers;
+  set = 1;
+}
+
+void Animator::Lower(int slot) {
+  char& set = triggerSet[static_cast<size_t>(slot)];
+  if (set) --setTriggers;
+  set = 0;
+}
+
 int Animator::AddTrigger(const std::string& name) {
   triggerNames.push_back(name);
   triggerSet.push_back(0);
@@ -197,12 +213,12 @@ float Animator::GetFloat(const std::string& name) const {
 void Animator::SetTrigger(const std::string& name) {
   Bind();
   const int slot = TriggerSlot(name);
-  triggerSet[static_cast<size_t>(slot < 0 ? AddTrigger(name) : slot)] = 1;
+  Raise(slot < 0 ? AddTrigger(name) : slot);
   triggerHistory.push_back(name);
 }
 
 void Animator::ResetTrigger(const std::string& name) {
-  if (const int slot = TriggerSlot(name); slot >= 0) triggerSet[static_cast<size_t>(slot)] = 0;
+  if (const int slot = TriggerSlot(name); slot >= 0) Lower(slot);
 }
 
 bool Animator::IsTriggerSet(const std::string& name) const {
@@ -248,11 +264,14 @@ bool Animator::ConditionsHold(const Exit& t) const {
 // transitions marked onEnd are candidates, otherwise the others. A trigger it needs is consumed.
 bool Animator::TakeTransition(bool clipEnded) {
   const size_t k = static_cast<size_t>(current) * 2 + (clipEnded ? 1 : 0);
-  for (int i = exitStart[k]; i < exitStart[k + 1]; ++i) {
-    const Exit& t = exits[static_cast<size_t>(i)];
+  // With no trigger set only the transitions that need none can fire, in the same order.
+  const std::vector<Exit>& list = setTriggers > 0 ? exits : untriggered;
+  const std::vector<int>& start = setTriggers > 0 ? exitStart : untriggeredStart;
+  for (int i = start[k]; i < start[k + 1]; ++i) {
+    const Exit& t = list[static_cast<size_t>(i)];
     if (t.trigger >= 0 && !triggerSet[static_cast<size_t>(t.trigger)]) continue;
     if (!ConditionsHold(t)) continue;
-    if (t.trigger >= 0) triggerSet[static_cast<size_t>(t.trigger)] = 0;
+    if (t.trigger >= 0) Lower(t.trigger);
     Enter(t.to);
     return true;
   }
@@ -265,7 +284,6 @@ bool Animator::FireEvents(float from, float to) {
   const size_t state = static_cast<size_t>(current);
   const int first = eventStart[state];
   const int last = eventStart[state + 1];
-  if (first == last) return true;
   // Taken when the first event is due: a receiver may destroy this animator or drop the controller.
   Ref<Animator> alive;
   std::shared_ptr<const AnimatorController> held;
@@ -314,7 +332,7 @@ void Animator::Advance(float dt) {
       const float from = clipTime;
       clipTime += remaining * rate;
       stateTime += remaining * rate;
-      FireEvents(from, clipTime);
+      if (HasEvents()) FireEvents(from, clipTime);
       return;
     }
     // The clip reaches its end within this step.
@@ -324,7 +342,7 @@ void Animator::Advance(float dt) {
     stateTime += length - from;
     remaining -= toEnd;
     // Receivers may destroy this animator, change its state or rebind it: then this step ends.
-    if (!FireEvents(from, length) || resolves != resolvesBefore || current != before ||
+    if ((HasEvents() && !FireEvents(from, length)) || resolves != resolvesBefore || current != before ||
         c->states.size() != boundStates)
       return;
     if (TakeTransition(true)) continue;  // the new state gets the rest of the time

@@ -66,14 +66,28 @@ class Animator : public Component {
     int conditionCount;
   };
 
-  void Bind();
+  // Binds the controller when it was replaced, or edited since it was resolved (the check runs
+  // on every call that plays, so it stays inline).
+  void Bind() {
+    const AnimatorController* c = controller.get();
+    if (c != bound.get() ||
+        (c && (c->Revision() != boundRevision || c->states.size() != boundStates ||
+               c->transitions.size() != boundTransitions || c->parameters.size() != boundParameters)))
+      Rebind();
+  }
+  void Rebind();
   void Resolve(bool keepPlace);
   int FloatSlot(const std::string& name) const;
   int TriggerSlot(const std::string& name) const;
   int AddFloat(const std::string& name, float value);
   int AddTrigger(const std::string& name);
+  void Raise(int slot);  // sets a trigger slot
+  void Lower(int slot);  // clears one
   bool TakeTransition(bool clipEnded);
   void Enter(int state);
+  bool HasEvents() const {
+    return eventStart[static_cast<size_t>(current)] != eventStart[static_cast<size_t>(current) + 1];
+  }
   bool FireEvents(float from, float to);
   bool ConditionsHold(const Exit& t) const;
   bool AtHeldEnd() const;
@@ -90,9 +104,14 @@ class Animator : public Component {
   std::vector<float> floatValues;
   std::vector<std::string> triggerNames;
   std::vector<char> triggerSet;
+  int setTriggers = 0;  // how many of triggerSet are set
   std::vector<Condition> conditions;
   std::vector<Exit> exits;
   std::vector<int> exitStart;  // 2 * states + 1 offsets into exits
+  // The same lists with only the transitions that need no trigger: all that can fire while no
+  // trigger is set, which is most frames.
+  std::vector<Exit> untriggered;
+  std::vector<int> untriggeredStart;
   std::vector<int> eventOrder;
   std::vector<int> eventStart;  // states + 1 offsets into eventOrder
   std::vector<std::string> triggerHistory;
