@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ class ClipListener : public Component {
     if (animator) animator->SetTrigger("GetUp");
   }
   void EnableMove() { Note("EnableMove"); }
-  void Tick() { Note("Tick"); }
+  std::function<void()> onTick;
+  void Tick() {
+    Note("Tick");
+    if (onTick) onTick();
+  }
   /// Replaces the animator's controller and sets "Go", which binds the new one at once.
   void SwapController() {
     Note("SwapController");
@@ -327,6 +332,40 @@ TEST_F(AnimatorTest, ControllerReplacedByAClipEvent) {
   EXPECT_TRUE(animator->IsTriggerSet("Go"));
   animator->Advance(0.1f);
   EXPECT_EQ(animator->CurrentStateName(), "S");
+}
+
+// A clip event that disables, destroys and enables other animators mid-frame: the frame still
+// advances exactly the animators that were playing when it started and still play.
+TEST_F(AnimatorTest, ClipEventsChangeWhichAnimatorsPlayFromTheNextFrame) {
+  auto loop = Parse(R"({"name": "loop", "states": [{"name": "A", "length": 1}]})");
+  Animator* others[5];
+  engine.LoadSceneBuiltBy("Test", [&](Engine& e) {
+    GameObject* o = e.CreateObject("ticking");
+    animator = o->AddComponent<Animator>();
+    animator->controller = Parse(R"({"name": "ticking", "states": [{"name": "A", "length": 1,
+                                     "events": [{"time": 0.5, "function": "Tick"}]}]})");
+    listener = o->AddComponent<ClipListener>();
+    for (Animator*& a : others) {
+      a = e.CreateObject("other")->AddComponent<Animator>();
+      a->controller = loop;
+    }
+    others[4]->SetEnabled(false);
+  });
+  listener->onTick = [&] {
+    others[1]->SetEnabled(false);
+    engine.DestroyImmediate(others[2]->gameObject);
+    others[4]->SetEnabled(true);
+  };
+  AnimationSystem& system = AnimationSystem::Of(engine);
+  system.Frame(engine, 0.6f);
+  ASSERT_EQ(listener->calls.size(), 1u);
+  const float afterOne[] = {0.6f, 0.0f, 0.6f, 0.0f};  // others 0, 1, 3, 4
+  const float afterTwo[] = {0.7f, 0.0f, 0.7f, 0.1f};
+  const int kept[] = {0, 1, 3, 4};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(others[kept[i]]->StateTime(), afterOne[i], 1e-5f) << kept[i];
+  system.Frame(engine, 0.1f);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(others[kept[i]]->StateTime(), afterTwo[i], 1e-5f) << kept[i];
+  EXPECT_EQ(system.Count(), 4);
 }
 
 TEST_F(AnimatorTest, FaultyControllerIsReportedAndNeverHangs) {
