@@ -251,10 +251,10 @@ TEST_F(AnimatorTest, TransitionTableDecidesInFileOrder) {
       {"", "", 0, 0.1f, "A", 0.1f, false},           // the kept Hit, from B
       {"Reset", "", 0, 0.1f, "B", 0.1f, false},      // through "Any"
       {"", "", 0, 0.3f, "B", 0.4f, false},
-      {"Reset", "", 0, 0.1f, "B", 0.1f, false},      // B names itself: entered again
+      {"Reset", "", 0, 0.1f, "B", 0.1f, false},  // B names itself: entered again
       {"Hit", "Speed", 0.3f, 0.1f, "A", 0.1f, false},
       {"Go", "", 0, 0.1f, "C", 0.1f, false},
-      {"", "", 0, 0.5f, "A", 0.1f, false},           // clip end, Speed not < 0.2: the next one
+      {"", "", 0, 0.5f, "A", 0.1f, false},  // clip end, Speed not < 0.2: the next one
   };
   int i = 0;
   for (const Step& s : steps) {
@@ -275,8 +275,8 @@ TEST_F(AnimatorTest, EventsFireInTimeOrderWhateverTheirFileOrder) {
                   {"time": 0.5, "function": "GettingUp"}, {"time": 0, "function": "Tick"}]}]})"));
   animator->Advance(1.0f);
   animator->Advance(0.3f);  // the next cycle: 0 and 0.2 again
-  EXPECT_EQ(listener->Names(), (std::vector<std::string>{"Tick", "Tick", "EnableMove", "GettingUp", "Tick",
-                                                         "Tick"}));
+  EXPECT_EQ(listener->Names(),
+            (std::vector<std::string>{"Tick", "Tick", "EnableMove", "GettingUp", "Tick", "Tick"}));
 }
 
 // A new controller starts afresh (its entry state, its defaults, no triggers); one edited in place
