@@ -1,8 +1,7 @@
 #pragma once
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/animation/AnimatorController.h"
 #include "platform/core/Component.h"
@@ -16,6 +15,8 @@ class Animator : public Component {
   BY_COMPONENT("Animator")
 
  public:
+  /// The state machine played. The animator resolves its names when it binds it (on Awake, and
+  /// again on the next call after it is replaced or AnimatorController::Changed is called).
   std::shared_ptr<AnimatorController> controller;
   float speed = 1.0f;  ///< playback rate of every state
 
@@ -50,18 +51,68 @@ class Animator : public Component {
   }
 
  private:
-  void Bind();
+  // The bound controller with its names resolved to indices: per state and kind of check (0 while
+  // playing, 1 at a clip end) the transitions that may leave it, in file order; per state its
+  // events in time order; float and trigger values in slots.
+  struct Condition {
+    int slot;      // into floatValues
+    bool greater;  // "Greater"; any other mode tests "Less"
+    float threshold;
+  };
+  struct Exit {
+    int to;       // state index
+    int trigger;  // slot in triggerSet; -1: none needed
+    int firstCondition;
+    int conditionCount;
+  };
+
+  // Binds the controller when it was replaced, or edited since it was resolved (the check runs
+  // on every call that plays, so it stays inline).
+  void Bind() {
+    const AnimatorController* c = controller.get();
+    if (c != bound.get() ||
+        (c && (c->Revision() != boundRevision || c->states.size() != boundStates ||
+               c->transitions.size() != boundTransitions || c->parameters.size() != boundParameters)))
+      Rebind();
+  }
+  void Rebind();
+  void Resolve(bool keepPlace);
+  int FloatSlot(const std::string& name) const;
+  int TriggerSlot(const std::string& name) const;
+  int AddFloat(const std::string& name, float value);
+  int AddTrigger(const std::string& name);
+  void Raise(int slot);  // sets a trigger slot
+  void Lower(int slot);  // clears one
   bool TakeTransition(bool clipEnded);
   void Enter(int state);
-  void FireEvents(float from, float to);
-  bool ConditionsHold(const AnimatorTransition& t) const;
+  bool HasEvents() const {
+    return eventStart[static_cast<size_t>(current)] != eventStart[static_cast<size_t>(current) + 1];
+  }
+  bool FireEvents(float from, float to);
+  bool ConditionsHold(const Exit& t) const;
   bool AtHeldEnd() const;
 
-  const AnimatorController* bound = nullptr;
+  // Held so that a controller replaced while bound (even from a clip event) stays valid until rebound.
+  std::shared_ptr<const AnimatorController> bound;
+  unsigned boundRevision = 0;
+  size_t boundStates = 0, boundTransitions = 0, boundParameters = 0;
+  unsigned resolves = 0;  // counts Resolve calls, so an event loop notices its tables were rebuilt
   int current = -1;
   float stateTime = 0.0f;  // since the state was entered [s]
   float clipTime = 0.0f;   // within the current cycle of the clip [s]
-  std::map<std::string, float> floats;
-  std::set<std::string> triggers;
+  std::vector<std::string> floatNames;
+  std::vector<float> floatValues;
+  std::vector<std::string> triggerNames;
+  std::vector<char> triggerSet;
+  int setTriggers = 0;  // how many of triggerSet are set
+  std::vector<Condition> conditions;
+  std::vector<Exit> exits;
+  std::vector<int> exitStart;  // 2 * states + 1 offsets into exits
+  // The same lists with only the transitions that need no trigger: all that can fire while no
+  // trigger is set, which is most frames.
+  std::vector<Exit> untriggered;
+  std::vector<int> untriggeredStart;
+  std::vector<int> eventOrder;
+  std::vector<int> eventStart;  // states + 1 offsets into eventOrder
   std::vector<std::string> triggerHistory;
 };

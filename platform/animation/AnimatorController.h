@@ -93,6 +93,10 @@ class AnimatorController {
   /// The entry state's index; -1 for a controller without states.
   int EntryState() const;
   const AnimatorParameter* FindParameter(const std::string& parameterName) const;
+  /// Call after editing the states, parameters or transitions of a controller in use: animators
+  /// playing it resolve its names again (keeping their state, times and values).
+  void Changed() { ++revision; }
+  unsigned Revision() const { return revision; }
   /// Problems a level designer should fix (unknown state names, bad lengths), one line each.
   std::vector<std::string> Validate() const;
 
@@ -103,4 +107,7 @@ class AnimatorController {
         .Field("states", &AnimatorController::states)
         .Field("transitions", &AnimatorController::transitions);
   }
+
+ private:
+  unsigned revision = 0;
 };

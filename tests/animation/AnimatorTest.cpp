@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,17 +26,34 @@ class ClipListener : public Component {
   };
   std::vector<Call> calls;
   Animator* animator = nullptr;
+  std::shared_ptr<AnimatorController> next;  // what SwapController plays
 
   void GettingUp() {
     Note("GettingUp");
     if (animator) animator->SetTrigger("GetUp");
   }
   void EnableMove() { Note("EnableMove"); }
-  void Tick() { Note("Tick"); }
+  std::function<void()> onTick;
+  void Tick() {
+    Note("Tick");
+    if (onTick) onTick();
+  }
+  /// Replaces the animator's controller and sets "Go", which binds the new one at once.
+  void SwapController() {
+    Note("SwapController");
+    animator->controller = std::move(next);
+    animator->SetTrigger("Go");
+  }
   static void Describe(TypeBuilder<ClipListener>& t) {
     t.Method("GettingUp", &ClipListener::GettingUp)
         .Method("EnableMove", &ClipListener::EnableMove)
-        .Method("Tick", &ClipListener::Tick);
+        .Method("Tick", &ClipListener::Tick)
+        .Method("SwapController", &ClipListener::SwapController);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const Call& c : calls) names.push_back(c.name);
+    return names;
   }
 
  private:
@@ -191,6 +209,163 @@ TEST_F(AnimatorTest, AnyStateNeverReentersItself) {
   EXPECT_EQ(animator->CurrentStateName(), "B");
   EXPECT_NEAR(animator->StateTime(), 0.2f, 1e-5f);  // not restarted
   EXPECT_TRUE(animator->IsTriggerSet("Hit"));
+}
+
+// One table with every kind of rule: the first transition in file order that fires wins, a
+// trigger is consumed only by the transition taken, one to an unknown state is passed over, "Any"
+// never re-enters the current state while naming the state itself does, clip-end transitions
+// with conditions, and a condition on a float nobody declared.
+TEST_F(AnimatorTest, TransitionTableDecidesInFileOrder) {
+  LogCapture capture;  // the undeclared names are reported
+  Make(Parse(R"({"name": "rules",
+      "parameters": [{"name": "Speed", "kind": "Float"}, {"name": "Go", "kind": "Trigger"},
+                     {"name": "Hit", "kind": "Trigger"}, {"name": "Reset", "kind": "Trigger"}],
+      "states": [{"name": "A"}, {"name": "B"}, {"name": "C", "length": 0.5, "loop": false}, {"name": "D"}],
+      "transitions": [
+        {"from": ["Any"], "to": "Nowhere", "trigger": "Go"},
+        {"from": ["A"], "to": "B", "trigger": "Go",
+         "conditions": [{"parameter": "Speed", "mode": "Greater", "threshold": 0.5}]},
+        {"from": ["A"], "to": "C", "trigger": "Go"},
+        {"from": ["Any"], "to": "A", "trigger": "Hit"},
+        {"from": ["B", "Any"], "to": "B", "trigger": "Reset"},
+        {"from": ["C"], "to": "D", "onEnd": true,
+         "conditions": [{"parameter": "Speed", "mode": "Less", "threshold": 0.2}]},
+        {"from": ["C"], "to": "A", "onEnd": true},
+        {"from": ["D"], "to": "A", "conditions": [{"parameter": "Extra", "mode": "Greater", "threshold": 0}]}
+      ]})"));
+  struct Step {
+    const char* trigger;  // set before the step ("": none)
+    const char* name;     // a float set before the step ("": none)
+    float value;
+    float dt;
+    const char* state;  // after the step
+    float stateTime;
+    bool hitStillSet;
+  };
+  const Step steps[] = {
+      {"Go", "", 0, 0.1f, "C", 0.1f, false},         // the unknown target and the failed condition pass
+      {"", "", 0, 0.45f, "D", 0.05f, false},         // clip end, Speed < 0.2
+      {"", "Extra", 1, 0.1f, "A", 0.1f, false},      // the undeclared float now holds
+      {"Hit", "", 0, 0.1f, "A", 0.2f, true},         // "Any" to A from A: not taken, kept
+      {"Go", "Speed", 0.6f, 0.1f, "B", 0.1f, true},  // the condition holds now: B comes first
+      {"", "", 0, 0.1f, "A", 0.1f, false},           // the kept Hit, from B
+      {"Reset", "", 0, 0.1f, "B", 0.1f, false},      // through "Any"
+      {"", "", 0, 0.3f, "B", 0.4f, false},
+      {"Reset", "", 0, 0.1f, "B", 0.1f, false},  // B names itself: entered again
+      {"Hit", "Speed", 0.3f, 0.1f, "A", 0.1f, false},
+      {"Go", "", 0, 0.1f, "C", 0.1f, false},
+      {"", "", 0, 0.5f, "A", 0.1f, false},  // clip end, Speed not < 0.2: the next one
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    if (*s.trigger) animator->SetTrigger(s.trigger);
+    if (*s.name) animator->SetFloat(s.name, s.value);
+    animator->Advance(s.dt);
+    EXPECT_EQ(animator->CurrentStateName(), s.state) << "step " << i;
+    EXPECT_NEAR(animator->StateTime(), s.stateTime, 1e-5f) << "step " << i;
+    EXPECT_EQ(animator->IsTriggerSet("Hit"), s.hitStillSet) << "step " << i;
+    EXPECT_FALSE(animator->IsTriggerSet("Go") || animator->IsTriggerSet("Reset")) << "step " << i;
+    ++i;
+  }
+}
+
+TEST_F(AnimatorTest, EventsFireInTimeOrderWhateverTheirFileOrder) {
+  Make(Parse(R"({"name": "events", "states": [{"name": "A", "length": 1, "loop": true, "events": [
+                  {"time": 0.5, "function": "EnableMove"}, {"time": 0.2, "function": "Tick"},
+                  {"time": 0.5, "function": "GettingUp"}, {"time": 0, "function": "Tick"}]}]})"));
+  animator->Advance(1.0f);
+  animator->Advance(0.3f);  // the next cycle: 0 and 0.2 again
+  EXPECT_EQ(listener->Names(),
+            (std::vector<std::string>{"Tick", "Tick", "EnableMove", "GettingUp", "Tick", "Tick"}));
+}
+
+// A new controller starts afresh (its entry state, its defaults, no triggers); one edited in place
+// and marked changed keeps where the animator is and plays its new rules.
+TEST_F(AnimatorTest, ControllerReplacedOrEditedWhilePlaying) {
+  Make(Parse(R"({"name": "first", "parameters": [{"name": "Go", "kind": "Trigger"},
+                {"name": "Speed", "kind": "Float"}], "states": [{"name": "P"}, {"name": "Q"}],
+                "transitions": [{"from": ["P"], "to": "Q", "trigger": "Go"}]})"));
+  animator->SetFloat("Speed", 0.7f);
+  animator->Advance(0.1f);
+  animator->SetTrigger("Go");
+  auto second = Parse(R"({"name": "second", "parameters": [{"name": "Go", "kind": "Trigger"},
+                {"name": "Speed", "kind": "Float", "defaultValue": 0.25}],
+                "states": [{"name": "R"}, {"name": "S"}],
+                "transitions": [{"from": ["R"], "to": "S", "trigger": "Go"}]})");
+  animator->controller = second;
+  animator->Advance(0.1f);
+  EXPECT_EQ(animator->CurrentStateName(), "R");
+  EXPECT_FALSE(animator->IsTriggerSet("Go"));
+  EXPECT_FLOAT_EQ(animator->GetFloat("Speed"), 0.25f);
+  animator->SetTrigger("Go");
+  animator->SetFloat("Speed", 0.5f);
+  animator->Advance(0.1f);
+  EXPECT_EQ(animator->CurrentStateName(), "S");
+
+  second->states.push_back({.name = "T"});
+  second->transitions.push_back({.from = {"S"}, .to = "T", .trigger = "Back"});
+  second->Changed();
+  animator->SetTrigger("Back");
+  animator->Advance(0.1f);
+  EXPECT_EQ(animator->CurrentStateName(), "T");
+  EXPECT_FLOAT_EQ(animator->GetFloat("Speed"), 0.5f);
+  // Renamed in place: the sizes are the same, Changed() tells.
+  second->transitions[1].to = "R";
+  second->transitions[1].from = {"T"};
+  second->Changed();
+  animator->SetTrigger("Back");
+  animator->Advance(0.1f);
+  EXPECT_EQ(animator->CurrentStateName(), "R");
+}
+
+// A clip event that binds another controller mid-step: the rest of the old clip's events and
+// its end are dropped, and the old controller (owned by nobody else) is not read after it is gone.
+TEST_F(AnimatorTest, ControllerReplacedByAClipEvent) {
+  Make(Parse(R"({"name": "old", "states": [{"name": "P", "length": 1, "loop": true, "events": [
+                  {"time": 0.5, "function": "SwapController"}, {"time": 0.6, "function": "Tick"}]}]})"));
+  listener->next = Parse(R"({"name": "new", "parameters": [{"name": "Go", "kind": "Trigger"}],
+                "states": [{"name": "R", "loop": false}, {"name": "S"}],
+                "transitions": [{"from": ["R"], "to": "S", "trigger": "Go"}]})");
+  animator->Advance(1.0f);
+  EXPECT_EQ(listener->Names(), std::vector<std::string>{"SwapController"});
+  EXPECT_EQ(animator->CurrentStateName(), "R");
+  EXPECT_TRUE(animator->IsTriggerSet("Go"));
+  animator->Advance(0.1f);
+  EXPECT_EQ(animator->CurrentStateName(), "S");
+}
+
+// A clip event that disables, destroys and enables other animators mid-frame: the frame still
+// advances exactly the animators that were playing when it started and still play.
+TEST_F(AnimatorTest, ClipEventsChangeWhichAnimatorsPlayFromTheNextFrame) {
+  auto loop = Parse(R"({"name": "loop", "states": [{"name": "A", "length": 1}]})");
+  Animator* others[5];
+  engine.LoadSceneBuiltBy("Test", [&](Engine& e) {
+    GameObject* o = e.CreateObject("ticking");
+    animator = o->AddComponent<Animator>();
+    animator->controller = Parse(R"({"name": "ticking", "states": [{"name": "A", "length": 1,
+                                     "events": [{"time": 0.5, "function": "Tick"}]}]})");
+    listener = o->AddComponent<ClipListener>();
+    for (Animator*& a : others) {
+      a = e.CreateObject("other")->AddComponent<Animator>();
+      a->controller = loop;
+    }
+    others[4]->SetEnabled(false);
+  });
+  listener->onTick = [&] {
+    others[1]->SetEnabled(false);
+    engine.DestroyImmediate(others[2]->gameObject);
+    others[4]->SetEnabled(true);
+  };
+  AnimationSystem& system = AnimationSystem::Of(engine);
+  system.Frame(engine, 0.6f);
+  ASSERT_EQ(listener->calls.size(), 1u);
+  const float afterOne[] = {0.6f, 0.0f, 0.6f, 0.0f};  // others 0, 1, 3, 4
+  const float afterTwo[] = {0.7f, 0.0f, 0.7f, 0.1f};
+  const int kept[] = {0, 1, 3, 4};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(others[kept[i]]->StateTime(), afterOne[i], 1e-5f) << kept[i];
+  system.Frame(engine, 0.1f);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(others[kept[i]]->StateTime(), afterTwo[i], 1e-5f) << kept[i];
+  EXPECT_EQ(system.Count(), 4);
 }
 
 TEST_F(AnimatorTest, FaultyControllerIsReportedAndNeverHangs) {
