@@ -108,13 +108,14 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 
 struct CapsuleMover::Shapes {
   Shapes(float innerRadius, float probeRadius, float cylinder)
-      : inner(innerRadius, cylinder), probe(probeRadius, cylinder) {
+      : inner(innerRadius, cylinder), innerSweep(inner), probe(probeRadius, cylinder) {
     probeObject.setCollisionShape(&probe);
     // Room for a crowded move's leaves up front, so moves do not grow these during play.
     sweepLeaves.reserve(256);
     sweepStack.reserve(64);
   }
   btCapsuleShape inner;  ///< swept shape: radius - skinWidth
+  ConvexSweep::Unturned innerSweep;
   btCapsuleShape probe;  ///< touch probe and overlap test: radius + contact offset
   btCollisionObject probeObject;
   float probeInflation = 0;
@@ -282,7 +283,7 @@ CapsuleMover::Hit CapsuleMover::Sweep(const Vector3& from, const Vector3& to) co
   const btTransform a(btQuaternion::getIdentity(), ToBt(from));
   const btTransform b(btQuaternion::getIdentity(), ToBt(to));
   if (shapes->sweepLeavesKnown)
-    ConvexSweep::RunOver(shapes->sweepLeaves, shapes->inner, a, b, cb);
+    ConvexSweep::RunOver(shapes->sweepLeaves, shapes->innerSweep, a, b, cb);
   else
     ConvexSweep::Run(impl.world, shapes->inner, a, b, cb);
   if (!cb.hasHit()) return hit;
@@ -414,9 +415,10 @@ int CapsuleMover::Move(Vector3 motion) {
   // are asked, the step up and down add at most stepOffset and skinWidth.
   const float reach =
       horizontal.Magnitude() + std::fabs(motion.y) + std::fabs(settings.stepOffset) + std::fabs(skin);
-  shapes->sweepLeavesKnown =
-      std::isfinite(reach) && ConvexSweep::Gather(world->GetImpl().world, shapes->inner, ToBt(c), reach,
-                                                  shapes->sweepLeaves, shapes->sweepStack);
+  shapes->sweepLeavesKnown = std::isfinite(reach);
+  if (shapes->sweepLeavesKnown)
+    ConvexSweep::Gather(world->GetImpl().broadphase, shapes->innerSweep, ToBt(c), reach, shapes->sweepLeaves,
+                        shapes->sweepStack);
   if (horizontal.SqrMagnitude() > kMinMove * kMinMove) {
     bool stepped = false;
     if (grounded && settings.stepOffset > 0) {
