@@ -217,11 +217,12 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
     e.version = version;
     const Vector3 p = t.GetPosition();
     const Quaternion q = t.GetRotation();
-    if (e.fresh || e.motion != BodyMotion::Kinematic ||
-        Vector3::Distance(p, world.GetPosition(e.body)) > kTeleportDistance)
-      world.TeleportPose(e.body, p, q);
-    else
-      world.SetPose(e.body, p, q);
+    PhysicsWorld::Impl& impl = world.GetImpl();
+    if (BodyRec* rec = impl.Get(e.body)) {
+      const bool teleport = e.fresh || e.motion != BodyMotion::Kinematic ||
+                            Vector3::Distance(p, PhysicsWorld::Impl::BodyPosition(*rec)) > kTeleportDistance;
+      impl.SetBulletPose(*rec, p, q, teleport);
+    }
   }
 }
 

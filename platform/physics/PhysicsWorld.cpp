@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -132,6 +133,15 @@ void ConfigureBody(BodyRec& rec, const btVector3& gravity) {
     b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b.setGravity(btVector3(0, 0, 0));
   }
+}
+
+/// Whether two poses are the same bit for bit (origin first: it is what moves most).
+bool SameBits(const btTransform& a, const btTransform& b) {
+  auto same = [](const btVector3& x, const btVector3& y) {
+    return std::memcmp(x.m_floats, y.m_floats, 3 * sizeof(btScalar)) == 0;
+  };
+  return same(a.getOrigin(), b.getOrigin()) && same(a.getBasis()[0], b.getBasis()[0]) &&
+         same(a.getBasis()[1], b.getBasis()[1]) && same(a.getBasis()[2], b.getBasis()[2]);
 }
 
 const char* MotionName(BodyMotion m) {
@@ -357,6 +367,7 @@ void PhysicsWorld::Impl::FlushAdds() {
     b->forceActivationState(ISLAND_SLEEPING);
     rec->kinematicAwake = false;
     rec->inWorld = true;
+    rec->boxCurrent = true;  // the box Bullet's update makes of this transform
     MarkMoved(*rec);
     ++added;
   }
@@ -367,6 +378,7 @@ void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& rec) {
   ++worldEdits;
   if ((rec.inWorld || rec.addQueued) && rec.IsStaticLike() && !rec.trigger) ++staticSolidVersion;
   rec.addQueued = false;
+  rec.boxCurrent = false;
   if (!rec.inWorld) return;
   btRigidBody* b = rec.body.get();
   if (rec.motion == BodyMotion::Dynamic) {
@@ -402,7 +414,10 @@ void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternio
   ++worldEdits;
   btRigidBody& b = *rec.body;
   const btTransform t = BodyTransform(rec, position, unit, basis);
-  b.setWorldTransform(t);
+  // A static or kinematic body pushed where it already is (a carrier standing still) keeps its
+  // box: Bullet would make the same one again.
+  const bool unmoved = rec.boxCurrent && SameBits(t, b.getWorldTransform());
+  if (!unmoved) b.setWorldTransform(t);
   if (rec.motion == BodyMotion::Kinematic) {
     // The body sweeps from its last-step pose to this one during the next step (Bullet derives
     // its velocity from the two), unless it is a teleport.
@@ -415,7 +430,22 @@ void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternio
     else
       MarkMoved(rec);
   }
-  if (rec.inWorld) world.updateSingleAabb(&b);
+  if (rec.inWorld && !unmoved) {
+    world.updateSingleAabb(&b);
+    // Bullet leaves the box of a moving body as it was when the new one is too large, and
+    // marks the body unless its state is one it keeps: then the box may be an older one.
+    const int state = b.getActivationState();
+    rec.boxCurrent = rec.motion != BodyMotion::Dynamic &&
+                     (b.isStaticObject() || (state != DISABLE_SIMULATION && state != DISABLE_DEACTIVATION));
+  }
+}
+
+Vector3 PhysicsWorld::Impl::BodyPosition(const BodyRec& rec) {
+  const btTransform& t = rec.body->getWorldTransform();
+  btVector3 origin = t.getOrigin();
+  if (rec.center.x != 0 || rec.center.y != 0 || rec.center.z != 0)
+    origin -= quatRotate(t.getRotation(), ToBt(rec.center));
+  return FromBt(origin);
 }
 
 void PhysicsWorld::Impl::AddTouch(std::vector<TouchPair>& out, const BodyRec& first, const BodyRec& second,
@@ -859,12 +889,7 @@ void PhysicsWorld::TeleportPose(BodyId id, Vector3 position, Quaternion rotation
 }
 Vector3 PhysicsWorld::GetPosition(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
-  if (!rec) return {};
-  const btTransform& t = rec->body->getWorldTransform();
-  btVector3 origin = t.getOrigin();
-  if (rec->center.x != 0 || rec->center.y != 0 || rec->center.z != 0)
-    origin -= quatRotate(t.getRotation(), ToBt(rec->center));
-  return FromBt(origin);
+  return rec ? Impl::BodyPosition(*rec) : Vector3{};
 }
 Quaternion PhysicsWorld::GetRotation(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
