@@ -112,7 +112,7 @@ struct CapsuleMover::Shapes {
     probeObject.setCollisionShape(&probe);
     // Room for a crowded move's leaves up front, so moves do not grow these during play.
     sweepLeaves.reserve(256);
-    sweepStack.reserve(64);
+    walkStack.reserve(64);
   }
   btCapsuleShape inner;  ///< swept shape: radius - skinWidth
   ConvexSweep::Unturned innerSweep;
@@ -128,7 +128,7 @@ struct CapsuleMover::Shapes {
   btVector3 overlapNormal{0, 0, 0};
   // During a Move nothing in the world moves, so its sweeps share one broadphase walk.
   std::vector<const btDbvtNode*> sweepLeaves;
-  std::vector<const btDbvtNode*> sweepStack;
+  std::vector<const btDbvtNode*> walkStack;  ///< scratch of the broadphase walks
   bool sweepLeavesKnown = false;
 };
 
@@ -372,7 +372,7 @@ Vector3 CapsuleMover::Depenetrate(Vector3 c) const {
     } else {
       shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c)));
       PenetrationCallback cb(impl, *self, &shapes->probeObject);
-      ContactQuery::Run(impl.world, shapes->probeObject, cb);
+      ContactQuery::Run(impl.world, impl.broadphase, shapes->walkStack, shapes->probeObject, cb);
       deepest = cb.deepest;
       normal = cb.normal;
     }
@@ -418,7 +418,7 @@ int CapsuleMover::Move(Vector3 motion) {
   shapes->sweepLeavesKnown = std::isfinite(reach);
   if (shapes->sweepLeavesKnown)
     ConvexSweep::Gather(world->GetImpl().broadphase, shapes->innerSweep, ToBt(c), reach, shapes->sweepLeaves,
-                        shapes->sweepStack);
+                        shapes->walkStack);
   if (horizontal.SqrMagnitude() > kMinMove * kMinMove) {
     bool stepped = false;
     if (grounded && settings.stepOffset > 0) {
@@ -476,7 +476,7 @@ void CapsuleMover::CollectTouches(std::vector<TouchPair>& out) const {
   const btVector3 centre = ToBt(position + settings.center);
   shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
   TouchCallback cb(impl, *self, &shapes->probeObject, shapes->probeInflation, out);
-  ContactQuery::Run(impl.world, shapes->probeObject, cb);
+  ContactQuery::Run(impl.world, impl.broadphase, shapes->walkStack, shapes->probeObject, cb);
   shapes->overlapKnown = true;
   shapes->overlapEdits = impl.worldEdits;
   shapes->overlapCentre = centre;
