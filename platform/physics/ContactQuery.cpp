@@ -81,17 +81,19 @@ void ContactQuery::Run(btCollisionWorld& world, const btDbvtBroadphase& trees,
   const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
   for (const btDbvt& set : trees.m_sets) {
     if (!set.m_root) continue;
-    stack.assign(1, set.m_root);
+    size_t top = 0;  // the stack's size; its storage only grows
+    if (stack.size() < 2) stack.resize(64);
+    stack[top++] = set.m_root;
     do {
-      const btDbvtNode* node = stack.back();
-      stack.pop_back();
+      const btDbvtNode* node = stack[--top];
       if (!Intersect(node->volume, bounds)) continue;
       if (node->isinternal()) {
-        stack.push_back(node->childs[0]);
-        stack.push_back(node->childs[1]);
+        if (top + 2 > stack.size()) stack.resize(2 * stack.size());
+        stack[top++] = node->childs[0];
+        stack[top++] = node->childs[1];
       } else {
         walk.process(static_cast<const btDbvtProxy*>(node->data));
       }
-    } while (!stack.empty());
+    } while (top > 0);
   }
 }

@@ -133,10 +133,11 @@ void ConvexSweep::Gather(const btDbvtBroadphase& trees, const Unturned& cast, co
   // leaf comes before another here exactly when it does there.
   for (const btDbvt& set : trees.m_sets) {
     if (!set.m_root) continue;
-    stack.assign(1, set.m_root);
-    while (!stack.empty()) {
-      const btDbvtNode* node = stack.back();
-      stack.pop_back();
+    size_t top = 0;  // the stack's size; its storage only grows
+    if (stack.size() < 2) stack.resize(64);
+    stack[top++] = set.m_root;
+    while (top > 0) {
+      const btDbvtNode* node = stack[--top];
       const btVector3& mins = node->volume.Mins();
       const btVector3& maxs = node->volume.Maxs();
       if (mins.x() > high.x() || mins.y() > high.y() || mins.z() > high.z() || maxs.x() < low.x() ||
@@ -145,8 +146,9 @@ void ConvexSweep::Gather(const btDbvtBroadphase& trees, const Unturned& cast, co
       if (node->isleaf()) {
         leaves.push_back(node);
       } else {
-        stack.push_back(node->childs[0]);
-        stack.push_back(node->childs[1]);
+        if (top + 2 > stack.size()) stack.resize(2 * stack.size());
+        stack[top++] = node->childs[0];
+        stack[top++] = node->childs[1];
       }
     }
   }
