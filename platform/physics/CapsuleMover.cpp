@@ -108,13 +108,14 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 
 struct CapsuleMover::Shapes {
   Shapes(float innerRadius, float probeRadius, float cylinder)
-      : inner(innerRadius, cylinder), probe(probeRadius, cylinder) {
+      : inner(innerRadius, cylinder), innerSweep(inner), probe(probeRadius, cylinder) {
     probeObject.setCollisionShape(&probe);
     // Room for a crowded move's leaves up front, so moves do not grow these during play.
     sweepLeaves.reserve(256);
-    sweepStack.reserve(64);
+    walkStack.reserve(64);
   }
   btCapsuleShape inner;  ///< swept shape: radius - skinWidth
+  ConvexSweep::Unturned innerSweep;
   btCapsuleShape probe;  ///< touch probe and overlap test: radius + contact offset
   btCollisionObject probeObject;
   float probeInflation = 0;
@@ -127,7 +128,7 @@ struct CapsuleMover::Shapes {
   btVector3 overlapNormal{0, 0, 0};
   // During a Move nothing in the world moves, so its sweeps share one broadphase walk.
   std::vector<const btDbvtNode*> sweepLeaves;
-  std::vector<const btDbvtNode*> sweepStack;
+  std::vector<const btDbvtNode*> walkStack;  ///< scratch of the broadphase walks
   bool sweepLeavesKnown = false;
 };
 
@@ -282,7 +283,7 @@ CapsuleMover::Hit CapsuleMover::Sweep(const Vector3& from, const Vector3& to) co
   const btTransform a(btQuaternion::getIdentity(), ToBt(from));
   const btTransform b(btQuaternion::getIdentity(), ToBt(to));
   if (shapes->sweepLeavesKnown)
-    ConvexSweep::RunOver(shapes->sweepLeaves, shapes->inner, a, b, cb);
+    ConvexSweep::RunOver(shapes->sweepLeaves, shapes->innerSweep, a, b, cb);
   else
     ConvexSweep::Run(impl.world, shapes->inner, a, b, cb);
   if (!cb.hasHit()) return hit;
@@ -371,7 +372,7 @@ Vector3 CapsuleMover::Depenetrate(Vector3 c) const {
     } else {
       shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(c)));
       PenetrationCallback cb(impl, *self, &shapes->probeObject);
-      ContactQuery::Run(impl.world, shapes->probeObject, cb);
+      ContactQuery::Run(impl.world, impl.broadphase, shapes->walkStack, shapes->probeObject, cb);
       deepest = cb.deepest;
       normal = cb.normal;
     }
@@ -414,9 +415,10 @@ int CapsuleMover::Move(Vector3 motion) {
   // are asked, the step up and down add at most stepOffset and skinWidth.
   const float reach =
       horizontal.Magnitude() + std::fabs(motion.y) + std::fabs(settings.stepOffset) + std::fabs(skin);
-  shapes->sweepLeavesKnown =
-      std::isfinite(reach) && ConvexSweep::Gather(world->GetImpl().world, shapes->inner, ToBt(c), reach,
-                                                  shapes->sweepLeaves, shapes->sweepStack);
+  shapes->sweepLeavesKnown = std::isfinite(reach);
+  if (shapes->sweepLeavesKnown)
+    ConvexSweep::Gather(world->GetImpl().broadphase, shapes->innerSweep, ToBt(c), reach, shapes->sweepLeaves,
+                        shapes->walkStack);
   if (horizontal.SqrMagnitude() > kMinMove * kMinMove) {
     bool stepped = false;
     if (grounded && settings.stepOffset > 0) {
@@ -474,7 +476,7 @@ void CapsuleMover::CollectTouches(std::vector<TouchPair>& out) const {
   const btVector3 centre = ToBt(position + settings.center);
   shapes->probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), centre));
   TouchCallback cb(impl, *self, &shapes->probeObject, shapes->probeInflation, out);
-  ContactQuery::Run(impl.world, shapes->probeObject, cb);
+  ContactQuery::Run(impl.world, impl.broadphase, shapes->walkStack, shapes->probeObject, cb);
   shapes->overlapKnown = true;
   shapes->overlapEdits = impl.worldEdits;
   shapes->overlapCentre = centre;

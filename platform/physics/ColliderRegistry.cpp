@@ -148,13 +148,12 @@ void ColliderRegistry::Remove(Collider& c) {
 }
 
 void ColliderRegistry::Sync(Collider& c) {
-  if (c.entry) Sync(*c.entry);
+  if (c.entry) Sync(*c.entry, c.transform->Version());
 }
 
-void ColliderRegistry::Sync(ColliderEntry& e) {
+void ColliderRegistry::Sync(ColliderEntry& e, uint64_t version) {
   Collider& c = *e.collider;
   Transform& t = *c.transform;
-  const uint64_t version = t.Version();
   const bool moved = version != e.version;
 
   if (e.mover) {
@@ -222,18 +221,19 @@ void ColliderRegistry::Sync(ColliderEntry& e) {
     e.version = version;
     const Vector3 p = t.GetPosition();
     const Quaternion q = t.GetRotation();
-    if (e.fresh || e.motion != BodyMotion::Kinematic ||
-        Vector3::Distance(p, world.GetPosition(e.body)) > kTeleportDistance)
-      world.TeleportPose(e.body, p, q);
-    else
-      world.SetPose(e.body, p, q);
+    PhysicsWorld::Impl& impl = world.GetImpl();
+    if (BodyRec* rec = impl.Get(e.body)) {
+      const bool teleport = e.fresh || e.motion != BodyMotion::Kinematic ||
+                            Vector3::Distance(p, PhysicsWorld::Impl::BodyPosition(*rec)) > kTeleportDistance;
+      impl.SetBulletPose(*rec, p, q, teleport);
+    }
   }
 }
 
-bool ColliderRegistry::Unchanged(const ColliderEntry& e) {
+bool ColliderRegistry::Unchanged(const ColliderEntry& e, uint64_t version) {
   if (!e.quick || e.fresh) return false;
   const Collider& c = *e.collider;
-  if (c.transform->Version() != e.version || c.isTrigger != e.trigger || c.gameObject->layer != e.layer)
+  if (version != e.version || c.isTrigger != e.trigger || c.gameObject->layer != e.layer)
     return false;
   const RigidBody* rb = c.rigidBody.Get();
   if (rb != e.rigidBody) return false;
@@ -254,7 +254,8 @@ void ColliderRegistry::BeforeStep() {
     for (uint64_t bits = marked[w]; bits; bits &= bits - 1) {
       const size_t i = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
       ColliderEntry& e = *entries[i];
-      if (!Unchanged(e)) Sync(e);
+      const uint64_t version = e.collider->transform->Version();
+      if (!Unchanged(e, version)) Sync(e, version);
       e.fresh = false;
       SetMark(i, NeedsLookEveryStep(e));
     }
@@ -278,8 +279,8 @@ void ColliderRegistry::WriteBack() {
     ColliderEntry* e = Find(rec->id);
     if (!e || e->motion != BodyMotion::Dynamic) continue;
     Transform& t = *e->collider->transform;
-    t.SetPosition(world.GetPosition(rec->id));
-    t.SetRotation(world.GetRotation(rec->id));
+    t.SetPosition(PhysicsWorld::Impl::BodyPosition(*rec));  // GetPosition and GetRotation, looked up once
+    t.SetRotation(FromBt(rec->body->getWorldTransform().getRotation()));
     e->version = t.Version();
   }
 }

@@ -70,10 +70,11 @@ class ColliderRegistry {
 
  private:
   ColliderEntry* Find(BodyId id) const;
-  void Sync(ColliderEntry& e);
+  /// `version`: the collider's transform version now.
+  void Sync(ColliderEntry& e, uint64_t version);
   /// True when nothing Sync looks at differs from what it applied last (static and kinematic
   /// colliders only; movers, dynamic and shapeless bodies always take the full sync).
-  static bool Unchanged(const ColliderEntry& e);
+  static bool Unchanged(const ColliderEntry& e, uint64_t version);
   /// True when an unedited collider may still differ from its body at the next step.
   static bool NeedsLookEveryStep(const ColliderEntry& e);
   static uint64_t Bit(size_t index) { return uint64_t{1} << (index & 63); }

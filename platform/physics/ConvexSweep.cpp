@@ -1,5 +1,7 @@
 #include "platform/physics/ConvexSweep.h"
 
+#include <cstring>
+
 #include "BulletCollision/BroadphaseCollision/btDbvtBroadphase.h"
 #include "LinearMath/btAabbUtil2.h"
 #include "LinearMath/btTransformUtil.h"
@@ -52,6 +54,15 @@ struct SweepVisitor : btBroadphaseRayCallback {
   btScalar allowedPenetration;
 };
 
+/// Whether the pose's basis is the identity, bit for bit. Bullet's rotation arithmetic on such
+/// bases is exact: no turn between two of them, and its rotation and matrix are the identity again.
+bool IsUnturned(const btTransform& t) {
+  static const btMatrix3x3 identity = btMatrix3x3::getIdentity();
+  for (int r = 0; r < 3; ++r)
+    if (std::memcmp(t.getBasis()[r].m_floats, identity[r].m_floats, 3 * sizeof(btScalar)) != 0) return false;
+  return true;
+}
+
 /// The cast shape's box over its turn, as Bullet's sweep takes it; the walk adds the motion.
 void CastBox(const btConvexShape& cast, const btTransform& from, const btTransform& to, btVector3& aabbMin,
              btVector3& aabbMax) {
@@ -64,7 +75,23 @@ void CastBox(const btConvexShape& cast, const btTransform& from, const btTransfo
   cast.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, aabbMin, aabbMax);
 }
 
+/// CastBox, taken from `cast` when neither end turns.
+void CastBox(const ConvexSweep::Unturned& cast, const btTransform& from, const btTransform& to,
+             btVector3& aabbMin, btVector3& aabbMax) {
+  if (IsUnturned(from) && IsUnturned(to)) {
+    aabbMin = cast.boxMin;
+    aabbMax = cast.boxMax;
+  } else {
+    CastBox(cast.shape, from, to, aabbMin, aabbMax);
+  }
+}
+
 }  // namespace
+
+ConvexSweep::Unturned::Unturned(const btConvexShape& s) : shape(s) {
+  const btTransform still = btTransform::getIdentity();
+  CastBox(shape, still, still, boxMin, boxMax);
+}
 
 void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, const btTransform& from,
                       const btTransform& to, btCollisionWorld::ConvexResultCallback& callback,
@@ -78,16 +105,24 @@ void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, 
                                                                 aabbMin, aabbMax);
 }
 
-bool ConvexSweep::Gather(const btCollisionWorld& world, const btConvexShape& cast, const btVector3& centre,
+bool ConvexSweep::Gather(const btCollisionWorld& world, const Unturned& cast, const btVector3& centre,
+                         btScalar reach, std::vector<const btDbvtNode*>& leaves,
+                         std::vector<const btDbvtNode*>& stack) {
+  const auto* trees = dynamic_cast<const btDbvtBroadphase*>(world.getBroadphase());
+  if (!trees) {
+    leaves.clear();
+    return false;
+  }
+  Gather(*trees, cast, centre, reach, leaves, stack);
+  return true;
+}
+
+void ConvexSweep::Gather(const btDbvtBroadphase& trees, const Unturned& cast, const btVector3& centre,
                          btScalar reach, std::vector<const btDbvtNode*>& leaves,
                          std::vector<const btDbvtNode*>& stack) {
   leaves.clear();
-  const auto* trees = dynamic_cast<const btDbvtBroadphase*>(world.getBroadphase());
-  if (!trees) return false;
-  const btTransform still(btQuaternion::getIdentity(), centre);
-  btVector3 aabbMin;
-  btVector3 aabbMax;
-  CastBox(cast, still, still, aabbMin, aabbMax);
+  const btVector3& aabbMin = cast.boxMin;
+  const btVector3& aabbMax = cast.boxMax;
   // Every leaf whose slab test passes for such a sweep overlaps this box; room for rounding.
   const btVector3 scale = centre.absolute() + aabbMin.absolute() + aabbMax.absolute();
   const btScalar room = btScalar(1e-3) + reach * btScalar(1e-3) + scale[scale.maxAxis()] * btScalar(1e-5);
@@ -96,12 +131,13 @@ bool ConvexSweep::Gather(const btCollisionWorld& world, const btConvexShape& cas
   const btVector3 high = centre + aabbMax + spread;
   // Depth-first with the children pushed as Bullet's ray walk pushes them, dynamic tree first: a
   // leaf comes before another here exactly when it does there.
-  for (const btDbvt& set : trees->m_sets) {
+  for (const btDbvt& set : trees.m_sets) {
     if (!set.m_root) continue;
-    stack.assign(1, set.m_root);
-    while (!stack.empty()) {
-      const btDbvtNode* node = stack.back();
-      stack.pop_back();
+    size_t top = 0;  // the stack's size; its storage only grows
+    if (stack.size() < 2) stack.resize(64);
+    stack[top++] = set.m_root;
+    while (top > 0) {
+      const btDbvtNode* node = stack[--top];
       const btVector3& mins = node->volume.Mins();
       const btVector3& maxs = node->volume.Maxs();
       if (mins.x() > high.x() || mins.y() > high.y() || mins.z() > high.z() || maxs.x() < low.x() ||
@@ -110,21 +146,21 @@ bool ConvexSweep::Gather(const btCollisionWorld& world, const btConvexShape& cas
       if (node->isleaf()) {
         leaves.push_back(node);
       } else {
-        stack.push_back(node->childs[0]);
-        stack.push_back(node->childs[1]);
+        if (top + 2 > stack.size()) stack.resize(2 * stack.size());
+        stack[top++] = node->childs[0];
+        stack[top++] = node->childs[1];
       }
     }
   }
-  return true;
 }
 
-void ConvexSweep::RunOver(const std::vector<const btDbvtNode*>& leaves, const btConvexShape& cast,
+void ConvexSweep::RunOver(const std::vector<const btDbvtNode*>& leaves, const Unturned& cast,
                           const btTransform& from, const btTransform& to,
                           btCollisionWorld::ConvexResultCallback& callback, btScalar allowedPenetration) {
   btVector3 aabbMin;
   btVector3 aabbMax;
   CastBox(cast, from, to, aabbMin, aabbMax);
-  SweepVisitor visitor(cast, from, to, callback, allowedPenetration);
+  SweepVisitor visitor(cast.shape, from, to, callback, allowedPenetration);
   // A leaf's own test passing means its parents' pass too (each holds its children), so Bullet's
   // walk would reach it: the candidates that pass are exactly the leaves that walk processes.
   for (const btDbvtNode* leaf : leaves) {
@@ -144,10 +180,15 @@ bool ConvexSweep::CapsuleAgainstBox(const btCapsuleShape& capsule, const btTrans
                                     btVector3& point) {
   constexpr btScalar kClose = 0.001f;  // Bullet's stopping distance
   constexpr int kMaxIterations = 64;
+  // Unturned ends (a character's sweeps): Bullet's turn between them is exactly none.
+  const bool unturned = IsUnturned(from) && IsUnturned(to);
   btVector3 linear;
-  btVector3 angular;
-  btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
-  const btScalar turning = angular.length() * capsule.getAngularMotionDisc();
+  btVector3 angular(0, 0, 0);
+  if (unturned)
+    linear = (to.getOrigin() - from.getOrigin()) / btScalar(1);  // calculateVelocity's, bit for bit
+  else
+    btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+  const btScalar turning = unturned ? 0 : angular.length() * capsule.getAngularMotionDisc();
   const btVector3 approach = -linear;  // the box's velocity relative to the capsule
   if (approach.length() + turning == 0) return false;
 
@@ -166,7 +207,10 @@ bool ConvexSweep::CapsuleAgainstBox(const btCapsuleShape& capsule, const btTrans
     if (lambda > 1 || lambda < 0 || lambda <= lastLambda) return false;
     lastLambda = lambda;
     btTransform at;
-    btTransformUtil::integrateTransform(from, linear, angular, lambda, at);
+    if (unturned)
+      at = btTransform(btMatrix3x3::getIdentity(), from.getOrigin() + linear * lambda);  // integrateTransform's
+    else
+      btTransformUtil::integrateTransform(from, linear, angular, lambda, at);
     if (!CapsuleBoxCollision::Closest(capsule, at, box, boxPose, c)) return false;
     distance = c.distance + allowedPenetration;
     if (++iterations > kMaxIterations) return false;

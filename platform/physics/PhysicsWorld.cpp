@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/physics/CapsuleMover.h"
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/RotationMemo.h"
 #include "platform/physics/SphereOverlap.h"
 
 namespace {
@@ -20,19 +22,6 @@ constexpr float kMinSize = 1e-6f;
 
 bool Finite(float v) {
   return std::isfinite(v);
-}
-bool Finite(Quaternion q) {
-  return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w);
-}
-
-/// Unit rotation, or false for a rotation that cannot be normalised.
-bool NormaliseRotation(Quaternion& q) {
-  if (!Finite(q)) return false;
-  const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-  if (!(len2 > 1e-12f)) return false;
-  const float inv = 1.0f / std::sqrt(len2);
-  q = {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
-  return true;
 }
 
 /// Builds the Bullet shape, or returns null with the reason in `error`.
@@ -144,6 +133,15 @@ void ConfigureBody(BodyRec& rec, const btVector3& gravity) {
     b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     b.setGravity(btVector3(0, 0, 0));
   }
+}
+
+/// Whether two poses are the same bit for bit (origin first: it is what moves most).
+bool SameBits(const btTransform& a, const btTransform& b) {
+  auto same = [](const btVector3& x, const btVector3& y) {
+    return std::memcmp(x.m_floats, y.m_floats, 3 * sizeof(btScalar)) == 0;
+  };
+  return same(a.getOrigin(), b.getOrigin()) && same(a.getBasis()[0], b.getBasis()[0]) &&
+         same(a.getBasis()[1], b.getBasis()[1]) && same(a.getBasis()[2], b.getBasis()[2]);
 }
 
 const char* MotionName(BodyMotion m) {
@@ -260,10 +258,14 @@ bool PhysicsWorld::Impl::MoverBlockedBy(const BodyRec& mover, const BodyRec& oth
 
 btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 position,
                                               Quaternion rotation) const {
-  const btQuaternion q = ToBt(rotation);
-  btTransform t(q, ToBt(position));
+  return BodyTransform(rec, position, rotation, btMatrix3x3(ToBt(rotation)));
+}
+
+btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation,
+                                              const btMatrix3x3& basis) const {
+  btTransform t(basis, ToBt(position));
   if (rec.center.x != 0 || rec.center.y != 0 || rec.center.z != 0)
-    t.setOrigin(t.getOrigin() + quatRotate(q, ToBt(rec.center)));
+    t.setOrigin(t.getOrigin() + quatRotate(ToBt(rotation), ToBt(rec.center)));
   return t;
 }
 
@@ -274,7 +276,7 @@ BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
     return desc.debugName.empty() ? std::string("body") : "body of \"" + desc.debugName + "\"";
   };
   Quaternion rotation = desc.rotation;
-  if (!desc.position.IsFinite() || !NormaliseRotation(rotation)) {
+  if (!desc.position.IsFinite() || !RotationMemo::Normalise(rotation)) {
     Log::Error("Physics: " + body() + " not created: its position or rotation is not finite");
     return kNoBody;
   }
@@ -392,6 +394,7 @@ void PhysicsWorld::Impl::FlushAdds() {
     b->forceActivationState(ISLAND_SLEEPING);
     rec->kinematicAwake = false;
     rec->inWorld = true;
+    rec->boxCurrent = true;  // the box Bullet's update makes of this transform
     MarkMoved(*rec);
     ++added;
   }
@@ -402,6 +405,7 @@ void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& rec) {
   ++worldEdits;
   if ((rec.inWorld || rec.addQueued) && rec.IsStaticLike() && !rec.trigger) ++staticSolidVersion;
   rec.addQueued = false;
+  rec.boxCurrent = false;
   if (!rec.inWorld) return;
   btRigidBody* b = rec.body.get();
   if (rec.motion == BodyMotion::Dynamic) {
@@ -428,14 +432,19 @@ void PhysicsWorld::Impl::QueueChange(BodyRec& rec) {
 }
 
 void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternion rotation, bool teleport) {
-  if (!position.IsFinite() || !NormaliseRotation(rotation)) {
+  Quaternion unit;
+  btMatrix3x3 basis;
+  if (!position.IsFinite() || !rotations.Basis(rotation, unit, basis)) {
     Log::Error("Physics: pose ignored: position or rotation is not finite");
     return;
   }
   ++worldEdits;
   btRigidBody& b = *rec.body;
-  const btTransform t = BodyTransform(rec, position, rotation);
-  b.setWorldTransform(t);
+  const btTransform t = BodyTransform(rec, position, unit, basis);
+  // A static or kinematic body pushed where it already is (a carrier standing still) keeps its
+  // box: Bullet would make the same one again.
+  const bool unmoved = rec.boxCurrent && SameBits(t, b.getWorldTransform());
+  if (!unmoved) b.setWorldTransform(t);
   if (rec.motion == BodyMotion::Kinematic) {
     // The body sweeps from its last-step pose to this one during the next step (Bullet derives
     // its velocity from the two), unless it is a teleport.
@@ -448,7 +457,22 @@ void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternio
     else
       MarkMoved(rec);
   }
-  if (rec.inWorld) world.updateSingleAabb(&b);
+  if (rec.inWorld && !unmoved) {
+    world.updateSingleAabb(&b);
+    // Bullet leaves the box of a moving body as it was when the new one is too large, and
+    // marks the body unless its state is one it keeps: then the box may be an older one.
+    const int state = b.getActivationState();
+    rec.boxCurrent = rec.motion != BodyMotion::Dynamic &&
+                     (b.isStaticObject() || (state != DISABLE_SIMULATION && state != DISABLE_DEACTIVATION));
+  }
+}
+
+Vector3 PhysicsWorld::Impl::BodyPosition(const BodyRec& rec) {
+  const btTransform& t = rec.body->getWorldTransform();
+  btVector3 origin = t.getOrigin();
+  if (rec.center.x != 0 || rec.center.y != 0 || rec.center.z != 0)
+    origin -= quatRotate(t.getRotation(), ToBt(rec.center));
+  return FromBt(origin);
 }
 
 void PhysicsWorld::Impl::AddTouch(std::vector<TouchPair>& out, const BodyRec& first, const BodyRec& second,
@@ -538,11 +562,14 @@ void PhysicsWorld::Impl::WakeMovedBodies(float dt) {
     if (rec->motion == BodyMotion::Kinematic) {
       // It sweeps from its last-step pose to the new one during this step: that is its velocity
       // (what dynamic bodies it pushes feel).
-      btVector3 linear, angular;
-      btTransformUtil::calculateVelocity(b.getInterpolationWorldTransform(), b.getWorldTransform(), dt,
-                                         linear, angular);
-      b.setLinearVelocity(linear);
-      b.setAngularVelocity(angular);
+      // btTransformUtil::calculateVelocity, its turn looked up (a carrier's bricks share theirs).
+      const btTransform& from = b.getInterpolationWorldTransform();
+      const btTransform& to = b.getWorldTransform();
+      btVector3 axis;
+      btScalar angle;
+      rotations.DiffAxisAngle(from, to, axis, angle);
+      b.setLinearVelocity((to.getOrigin() - from.getOrigin()) / dt);
+      b.setAngularVelocity(axis * angle / dt);
       b.setInterpolationWorldTransform(b.getWorldTransform());
     }
     if (!rec->kinematicAwake) {
@@ -889,12 +916,7 @@ void PhysicsWorld::TeleportPose(BodyId id, Vector3 position, Quaternion rotation
 }
 Vector3 PhysicsWorld::GetPosition(BodyId id) const {
   const BodyRec* rec = impl->Get(id);
-  if (!rec) return {};
-  const btTransform& t = rec->body->getWorldTransform();
-  btVector3 origin = t.getOrigin();
-  if (rec->center.x != 0 || rec->center.y != 0 || rec->center.z != 0)
-    origin -= quatRotate(t.getRotation(), ToBt(rec->center));
-  return FromBt(origin);
+  return rec ? Impl::BodyPosition(*rec) : Vector3{};
 }
 Quaternion PhysicsWorld::GetRotation(BodyId id) const {
   const BodyRec* rec = impl->Get(id);

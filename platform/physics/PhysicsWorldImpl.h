@@ -13,6 +13,7 @@
 #include "platform/physics/LayerCollisionMatrix.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RestingBroadphase.h"
+#include "platform/physics/RotationMemo.h"
 
 class CapsuleMover;
 
@@ -44,6 +45,9 @@ struct BodyRec : RecycledStorage {
   int layer = 0;
   bool inWorld = false;
   bool addQueued = false;  ///< static or kinematic body waiting to enter Bullet (see FlushAdds)
+  /// Static or kinematic body in the world whose broadphase box was made from its world
+  /// transform as it is now (what Bullet would make of it again).
+  bool boxCurrent = false;
 
   // wanted
   BodyMotion wantMotion = BodyMotion::Static;
@@ -115,7 +119,13 @@ class PhysicsWorld::Impl {
   /// Keeps a static or kinematic body awake during the next step.
   void MarkMoved(BodyRec& rec);
   void SetBulletPose(BodyRec& rec, Vector3 position, Quaternion rotation, bool teleport);
+  /// The body's position (its origin less the shape's centre offset), as GetPosition gives it.
+  static Vector3 BodyPosition(const BodyRec& rec);
+  /// Bullet's pose of the body for a unit rotation (the shape's centre offset added).
   btTransform BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation) const;
+  /// The same, with `basis` the rotation's matrix (RotationMemo::Basis).
+  btTransform BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation,
+                            const btMatrix3x3& basis) const;
 
   /// Adds a touch for this step (normal from `second` towards `first`).
   void AddTouch(std::vector<TouchPair>& out, const BodyRec& first, const BodyRec& second, float distance,
@@ -187,4 +197,5 @@ class PhysicsWorld::Impl {
   std::vector<TouchPair> touchScratch;
   std::vector<std::pair<BodyId, BodyId>> touchingScratch;
   std::vector<BodyId> overlapScratch;  ///< CheckSphere's answer
+  RotationMemo rotations;              ///< poses pushed and kinematic turn rates
 };

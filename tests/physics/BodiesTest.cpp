@@ -335,4 +335,36 @@ TEST(Bodies, RestingBricksStayAsleepAndFormNoPairs) {
   EXPECT_EQ(w.AwakeBodyCount(), 0);
 }
 
+TEST(Bodies, PushedKinematicBodyIsFoundWhereItIsAfterEveryPush) {
+  // A long bar, pushed to where it already is, turned in place, and moved away and back: queries
+  // find it at its ends as they are after each push, and each push keeps it awake for a step.
+  PhysicsWorld w;
+  const BodyId bar = AddBox(w, {0, 1, 0}, {4, 0.2f, 0.2f}, BodyMotion::Kinematic);
+  w.Step(kStep);
+  const Quaternion along = Quaternion::Identity();
+  const Quaternion across = Quaternion::Euler(0, 90, 0);
+  struct Push {
+    Vector3 at;
+    Quaternion turn;
+  };
+  const Push pushes[] = {{{0, 1, 0}, along},  {{0, 1, 0}, along},  {{0, 1, 0}, across}, {{0, 1, 0}, across},
+                         {{0, 1, 0}, along},  {{6, 1, 0}, along},  {{6, 1, 0}, along},  {{0, 1, 0}, along}};
+  for (size_t i = 0; i < std::size(pushes); ++i) {
+    const Push& p = pushes[i];
+    w.SetPose(bar, p.at, p.turn);
+    w.Step(kStep);
+    SCOPED_TRACE(testing::Message() << "push " << i);
+    EXPECT_FALSE(w.IsSleeping(bar));
+    const Vector3 end = p.turn * Vector3{1.9f, 0, 0};
+    const Vector3 across90 = p.turn * Vector3{0, 0, 1.9f};
+    EXPECT_TRUE(w.CheckSphere(p.at + end, 0.05f));
+    EXPECT_TRUE(w.CheckSphere(p.at - end, 0.05f));
+    EXPECT_FALSE(w.CheckSphere(p.at + across90, 0.05f));
+    const Vector3 elsewhere = p.at.x == 0 ? Vector3{6, 1, 0} : Vector3{0, 1, 0};
+    EXPECT_FALSE(w.CheckSphere(elsewhere, 0.05f));
+  }
+  w.Step(kStep);
+  EXPECT_TRUE(w.IsSleeping(bar));  // not pushed: at rest again
+}
+
 }  // namespace

@@ -57,7 +57,20 @@ TEST(ContactQuery, ContactsMatchBulletsContactTestInOrder) {
   w.Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f),
         btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
   w.world.updateAabbs();
+  // Some objects moved after a pass, so both of the broadphase's trees hold objects and have
+  // been edited: the walk must keep Bullet's order across and within them.
+  // Objects left alone pass to the resting tree after a few passes; every fourth one moves.
+  w.world.setForceUpdateAllAabbs(false);
+  for (size_t i = 0; i < w.objects.size(); ++i)
+    if (i % 4) w.objects[i]->setActivationState(ISLAND_SLEEPING);
+  for (int pass = 0; pass < 3; ++pass) w.world.performDiscreteCollisionDetection();
+  for (size_t i = 0; i < w.objects.size(); i += 4)
+    w.objects[i]->getWorldTransform().getOrigin() += btVector3(range(-1, 1), 0, range(-1, 1));
+  w.world.performDiscreteCollisionDetection();
+  ASSERT_NE(w.broadphase.m_sets[0].m_root, nullptr);
+  ASSERT_NE(w.broadphase.m_sets[1].m_root, nullptr);
 
+  std::vector<const btDbvtNode*> stack;
   size_t contacts = 0;
   for (int i = 0; i < 2000; ++i) {
     // Mostly the character's upright capsule; now and then a sphere, which Bullet answers alone.
@@ -74,9 +87,12 @@ TEST(ContactQuery, ContactsMatchBulletsContactTestInOrder) {
     w.world.contactTest(&probe, bullet);
     Recorder ours;
     ContactQuery::Run(w.world, probe, ours);
-    ASSERT_EQ(ours.seen.size(), bullet.seen.size()) << "probe " << i;
-    for (size_t k = 0; k < ours.seen.size(); ++k)
-      ASSERT_TRUE(ours.seen[k] == bullet.seen[k]) << "probe " << i;
+    Recorder walked;  // the walk over the trees done by the query itself
+    ContactQuery::Run(w.world, w.broadphase, stack, probe, walked);
+    for (const Recorder* r : {&ours, &walked}) {
+      ASSERT_EQ(r->seen.size(), bullet.seen.size()) << "probe " << i;
+      for (size_t k = 0; k < r->seen.size(); ++k) ASSERT_TRUE(r->seen[k] == bullet.seen[k]) << "probe " << i;
+    }
     contacts += bullet.seen.size();
   }
   EXPECT_GT(contacts, 1000u);  // the probes touch things, so the comparison means something

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include <LinearMath/btTransformUtil.h>
 
 #include "BulletWorld.h"
 #include "platform/physics/ConvexSweep.h"
@@ -67,6 +71,46 @@ TEST(ConvexSweep, CapsuleSweepsMatchBulletsSweep) {
               0.002f + motion.length() * slack);
   }
   EXPECT_GT(hits, 800);
+}
+
+TEST(ConvexSweep, UnturnedSweepsTakeTheBoxAndTurnBulletsArithmeticGives) {
+  // For ends that do not turn, the sweeps take their cast box from the shape and assume no turn:
+  // both must be what Bullet's general arithmetic gives, bit for bit, wherever the ends are.
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-20, 20);
+  btCapsuleShape thin(0.05f, 0.2f);
+  btCapsuleShape character(0.42f, 1.0f);
+  btSphereShape ball(0.3f);
+  btBoxShape crate(btVector3(0.4f, 0.2f, 0.7f));
+  auto bits = [](const btVector3& v, const btVector3& w) {
+    return std::memcmp(v.m_floats, w.m_floats, 3 * sizeof(btScalar)) == 0;
+  };
+  for (const btConvexShape* shape : std::initializer_list<const btConvexShape*>{&thin, &character, &ball, &crate}) {
+    const ConvexSweep::Unturned cast(*shape);
+    for (int i = 0; i < 50; ++i) {
+      const btTransform from(btQuaternion::getIdentity(), btVector3(u(rng), u(rng), u(rng)));
+      const btTransform to(btQuaternion::getIdentity(), i % 5 ? btVector3(u(rng), u(rng), u(rng)) : from.getOrigin());
+      // btCollisionWorld::convexSweepTest's box of the cast shape.
+      btVector3 linear;
+      btVector3 angular;
+      btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+      btTransform turn;
+      turn.setIdentity();
+      turn.setRotation(from.getRotation());
+      btVector3 boxMin;
+      btVector3 boxMax;
+      shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1, boxMin, boxMax);
+      EXPECT_TRUE(bits(cast.boxMin, boxMin) && bits(cast.boxMax, boxMax)) << i;
+      EXPECT_TRUE(bits(angular, btVector3(0, 0, 0))) << i;
+      EXPECT_TRUE(bits(linear, (to.getOrigin() - from.getOrigin()) / btScalar(1))) << i;
+      // Advancing along such a sweep does not turn either.
+      const btScalar lambda = btScalar(i + 1) / 51;
+      btTransform at;
+      btTransformUtil::integrateTransform(from, linear, angular, lambda, at);
+      EXPECT_TRUE(bits(at.getOrigin(), from.getOrigin() + linear * lambda)) << i;
+      for (int r = 0; r < 3; ++r) EXPECT_TRUE(bits(at.getBasis()[r], btMatrix3x3::getIdentity()[r])) << i;
+    }
+  }
 }
 
 /// Records every object the walk offers, in order.
