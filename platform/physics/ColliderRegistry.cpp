@@ -233,8 +233,7 @@ void ColliderRegistry::Sync(ColliderEntry& e, uint64_t version) {
 bool ColliderRegistry::Unchanged(const ColliderEntry& e, uint64_t version) {
   if (!e.quick || e.fresh) return false;
   const Collider& c = *e.collider;
-  if (version != e.version || c.isTrigger != e.trigger || c.gameObject->layer != e.layer)
-    return false;
+  if (version != e.version || c.isTrigger != e.trigger || c.gameObject->layer != e.layer) return false;
   const RigidBody* rb = c.rigidBody.Get();
   if (rb != e.rigidBody) return false;
   // Without a body part the collider is static; a kinematic part decides its motion alone.

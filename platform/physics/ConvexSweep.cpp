@@ -208,7 +208,8 @@ bool ConvexSweep::CapsuleAgainstBox(const btCapsuleShape& capsule, const btTrans
     lastLambda = lambda;
     btTransform at;
     if (unturned)
-      at = btTransform(btMatrix3x3::getIdentity(), from.getOrigin() + linear * lambda);  // integrateTransform's
+      at = btTransform(btMatrix3x3::getIdentity(),
+                       from.getOrigin() + linear * lambda);  // integrateTransform's
     else
       btTransformUtil::integrateTransform(from, linear, angular, lambda, at);
     if (!CapsuleBoxCollision::Closest(capsule, at, box, boxPose, c)) return false;

@@ -347,8 +347,8 @@ TEST(Bodies, PushedKinematicBodyIsFoundWhereItIsAfterEveryPush) {
     Vector3 at;
     Quaternion turn;
   };
-  const Push pushes[] = {{{0, 1, 0}, along},  {{0, 1, 0}, along},  {{0, 1, 0}, across}, {{0, 1, 0}, across},
-                         {{0, 1, 0}, along},  {{6, 1, 0}, along},  {{6, 1, 0}, along},  {{0, 1, 0}, along}};
+  const Push pushes[] = {{{0, 1, 0}, along}, {{0, 1, 0}, along}, {{0, 1, 0}, across}, {{0, 1, 0}, across},
+                         {{0, 1, 0}, along}, {{6, 1, 0}, along}, {{6, 1, 0}, along},  {{0, 1, 0}, along}};
   for (size_t i = 0; i < std::size(pushes); ++i) {
     const Push& p = pushes[i];
     w.SetPose(bar, p.at, p.turn);

@@ -1,6 +1,7 @@
 // Capsule sweeps with boxes in closed form against Bullet's own convex sweep on the same world:
 // seeded sweeps through rotated boxes of every size, with a sphere and a cylinder in the way so the
 // other pairs go through Bullet, starting apart, touching and overlapping.
+#include <LinearMath/btTransformUtil.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +10,6 @@
 #include <memory>
 #include <random>
 #include <vector>
-
-#include <LinearMath/btTransformUtil.h>
 
 #include "BulletWorld.h"
 #include "platform/physics/ConvexSweep.h"
@@ -85,11 +84,13 @@ TEST(ConvexSweep, UnturnedSweepsTakeTheBoxAndTurnBulletsArithmeticGives) {
   auto bits = [](const btVector3& v, const btVector3& w) {
     return std::memcmp(v.m_floats, w.m_floats, 3 * sizeof(btScalar)) == 0;
   };
-  for (const btConvexShape* shape : std::initializer_list<const btConvexShape*>{&thin, &character, &ball, &crate}) {
+  for (const btConvexShape* shape :
+       std::initializer_list<const btConvexShape*>{&thin, &character, &ball, &crate}) {
     const ConvexSweep::Unturned cast(*shape);
     for (int i = 0; i < 50; ++i) {
       const btTransform from(btQuaternion::getIdentity(), btVector3(u(rng), u(rng), u(rng)));
-      const btTransform to(btQuaternion::getIdentity(), i % 5 ? btVector3(u(rng), u(rng), u(rng)) : from.getOrigin());
+      const btTransform to(btQuaternion::getIdentity(),
+                           i % 5 ? btVector3(u(rng), u(rng), u(rng)) : from.getOrigin());
       // btCollisionWorld::convexSweepTest's box of the cast shape.
       btVector3 linear;
       btVector3 angular;

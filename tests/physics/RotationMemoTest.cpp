@@ -1,8 +1,7 @@
 // The rotation memo against Bullet's own arithmetic, bit for bit: more distinct inputs than it
 // keeps, coming back in a seeded order, so hits, misses and replaced entries all occur.
-#include <gtest/gtest.h>
-
 #include <LinearMath/btTransformUtil.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -59,7 +58,8 @@ TEST(RotationMemo, BasesAreBulletsForEveryInputHowOftenItComesBack) {
     EXPECT_TRUE(SameBasis(basis, wantBasis)) << i;
     if (i % 50 == 0) {
       // Rotations that cannot be normalised fail every time and leave the memo as it was.
-      for (const Quaternion bad : {Quaternion{0, 0, 0, 0}, Quaternion{nan, 0, 0, 1}, Quaternion{1e-7f, 0, 0, 0}})
+      for (const Quaternion bad :
+           {Quaternion{0, 0, 0, 0}, Quaternion{nan, 0, 0, 1}, Quaternion{1e-7f, 0, 0, 0}})
         EXPECT_FALSE(memo.Basis(bad, unit, basis));
     }
   }
