@@ -130,6 +130,10 @@ bool Brick::HasFirmSupport() const {
   return false;
 }
 
+void Brick::SetCarried(bool carried) {
+  gameObject->ForEachComponent<Collider>([carried](Collider& c) { c.SetEnabled(!carried); });
+}
+
 void Brick::SetResting() {
   if (RigidBody* body = GetComponent<RigidBody>()) body->isKinematic = true;
   gameObject->ForEachComponent<Collider>([](Collider& c) { c.isTrigger = true; });

@@ -46,6 +46,11 @@ class Brick : public Component {
   /// Resting: kinematic body, trigger collider. Loose: dynamic body, solid collider.
   void SetResting();
   void SetLoose();
+  /// A carried brick takes no part in physics: on its carrier's back, a trigger that picks nothing
+  /// up, nothing can meet it, and moving its body with the carrier every step was a large share of
+  /// a frame. Its colliders (and so its body) go while it is carried and come back, where it is,
+  /// when it leaves the stack.
+  void SetCarried(bool carried);
   /// True when the body is kinematic (or there is no body).
   bool IsResting() const;
   /// Squared linear speed of the rigid body [units^2/s^2]; 0 without one.

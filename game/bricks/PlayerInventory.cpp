@@ -54,6 +54,7 @@ void PlayerInventory::AddBrick(Brick* brick) {
   brick->transform->SetPosition(anchor->GetPosition() + Vector3(0.0f, kBrickHeight * n, 0.0f));
   brick->transform->SetLocalEulerAngles(Vector3::Zero());
   _bricks.emplace_back(brick);
+  brick->SetCarried(true);
   ++tally.pickedUp;
   MatchEvents::Raise(GetEngine(), MatchEvent::Kind::PickUp, gameObject);
 }
@@ -62,6 +63,7 @@ Brick* PlayerInventory::RemoveBrick() {
   if (_bricks.empty()) return nullptr;
   Ref<Brick> top = _bricks.back();
   _bricks.pop_back();
+  if (Brick* brick = top.Get()) brick->SetCarried(false);
   return top.Get();
 }
 
@@ -72,6 +74,8 @@ std::vector<Ref<Brick>> PlayerInventory::GetBrick() {
 }
 
 void PlayerInventory::HandOverBricks(std::vector<Ref<Brick>>& out) {
+  for (const Ref<Brick>& ref : _bricks)
+    if (Brick* brick = ref.Get()) brick->SetCarried(false);
   out.assign(_bricks.begin(), _bricks.end());
   _bricks.clear();
 }
@@ -118,6 +122,7 @@ void PlayerInventory::DropBricks(bool settle) {
     Brick* brick = ref.Get();
     if (!brick) continue;
     brick->transform->SetParent(nullptr, true);
+    brick->SetCarried(false);
     brick->SetLoose();
     // Owned by this character: it ends with the character, leaving the brick loose.
     if (settle) StartCoroutine(brick->DisablePhysics());

@@ -13,6 +13,9 @@
 #include "platform/physics/CharacterMover.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/RigidBody.h"
 
 using namespace bricks_test;
@@ -126,6 +129,38 @@ TEST(BrickPhysics, AKnockedDownCharacterWalksThroughItsBricks) {
   s.e.Simulate(4.0f);
   EXPECT_TRUE(red->_bricks.empty());
   EXPECT_EQ(s.FullCells(), 12);
+}
+
+TEST(BrickPhysics, ACarriedBrickLeavesThePhysicsUntilItLeavesTheStack) {
+  PhysicsScene s;
+  s.LoadWithFloor({9, 7}, {30, 0.175f, 0});
+  PlayerInventory* red = s.Opponent({"Red", kRed, 1, {0, 0, 0}});
+  s.e.Step();
+  for (int i = 0; i < 3; ++i) s.FieldBrick(kRed)->TriggerContact(*red->gameObject);
+  ASSERT_EQ(red->_bricks.size(), 3u);
+  auto bodyOf = [](Brick* b) { return b->GetComponent<Collider>()->GetBodyId(); };
+  auto foundAt = [&s](Brick* b) {
+    Physics::ColliderList found;
+    Physics::OverlapSphere(s.e, b->transform->GetPosition(), 0.05f, found, LayerMask::Everything, true);
+    return std::any_of(found.begin(), found.end(), [b](Collider* c) { return c->gameObject == b->gameObject; });
+  };
+  s.e.Step();
+  for (auto& b : red->_bricks) {
+    EXPECT_EQ(bodyOf(b.Get()), kNoBody);
+    EXPECT_FALSE(foundAt(b.Get()));
+    EXPECT_TRUE(b->IsResting());
+  }
+  // Off the stack every way: the top one taken, the rest handed over at a build site.
+  Ref<Brick> top(red->RemoveBrick());
+  std::vector<Ref<Brick>> handed;
+  red->HandOverBricks(handed);
+  handed.push_back(top);
+  s.e.Step();
+  for (auto& b : handed) {
+    EXPECT_NE(bodyOf(b.Get()), kNoBody);
+    EXPECT_TRUE(foundAt(b.Get())) << "a trigger again where it is";
+    EXPECT_TRUE(b->IsResting());
+  }
 }
 
 TEST(BrickPhysics, DroppedBricksFallLooseAndSettleBackToResting) {
