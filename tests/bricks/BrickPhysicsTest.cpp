@@ -11,11 +11,11 @@
 #include "game/characters/PlayerController.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CharacterMover.h"
-#include "platform/physics/PhysicsComponents.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 
 using namespace bricks_test;
@@ -142,7 +142,8 @@ TEST(BrickPhysics, ACarriedBrickLeavesThePhysicsUntilItLeavesTheStack) {
   auto foundAt = [&s](Brick* b) {
     Physics::ColliderList found;
     Physics::OverlapSphere(s.e, b->transform->GetPosition(), 0.05f, found, LayerMask::Everything, true);
-    return std::any_of(found.begin(), found.end(), [b](Collider* c) { return c->gameObject == b->gameObject; });
+    return std::any_of(found.begin(), found.end(),
+                       [b](Collider* c) { return c->gameObject == b->gameObject; });
   };
   s.e.Step();
   for (auto& b : red->_bricks) {
