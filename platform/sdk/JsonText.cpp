@@ -2,46 +2,13 @@
 
 #include <charconv>
 
+#include "platform/storage/JsonRecord.h"
+
 bool JsonText::String(std::string_view value) {
   for (char c : value)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
-  text += '"';
-  for (char c : value) {
-    switch (c) {
-      case '"':
-        text += "\\\"";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '\b':
-        text += "\\b";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      case '\f':
-        text += "\\f";
-        break;
-      case '\r':
-        text += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) <= 0x1f) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          const auto u = static_cast<unsigned char>(c);
-          text += "\\u00";
-          text += kHex[u >> 4];
-          text += kHex[u & 0xf];
-        } else {
-          text += c;
-        }
-    }
-  }
-  text += '"';
+  // ASCII is escaped the same way by the store's record writer and by nlohmann.
+  JsonRecord::AppendString(text, value);
   return true;
 }
 
