@@ -90,8 +90,9 @@ TEST_F(EventSinkTest, ParameterMapKeepsFirstPlaceOfARepeatedKeyAndEveryLineStays
 
 TEST_F(EventSinkTest, EveryKindOfTextIsWrittenAsNlohmannWritesIt) {
   // Events in play skip the json tree; whatever the text, the line must be the tree's own dump.
+  static constexpr char kControls[] = "nul\0and\x01\x1f\x7f";
   const std::vector<std::string> texts = {
-      "",           "plain",       "say \"hi\" \\ back", std::string("nul\0and\x01\x1f\x7f", 12),
+      "",           "plain",       "say \"hi\" \\ back", std::string(kControls, sizeof kControls - 1),
       "\b\f\n\r\t", "caf\xc3\xa9", "bad \xff\xfe end",   "\xe2\x82"};
   const std::string session = "se\"ss\xc3\xa9";
   LocalEventAnalytics sink(dir.path, session, clock.Function());
