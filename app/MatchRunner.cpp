@@ -81,6 +81,10 @@ void MatchRunner::OnSceneLoaded() {
   colours.fill(std::string());
   roundEnds.clear();
   roundDelivered.clear();
+  // Filled at rounds' ends, in play: room for a level's rounds up front.
+  roundEnds.reserve(8);
+  roundDelivered.reserve(8);
+  dropouts.reserve(4);
   wallStart = std::chrono::steady_clock::now();
   if (options.autoplay) {
     for (PlayerController* pc : engine.FindObjectsOfType<PlayerController>())

@@ -39,6 +39,7 @@ void LevelController::Awake() {
 }
 
 void LevelController::Start() {
+  dropouts.reserve(4);  // filled at rounds' ends
   players.clear();
   for (PlayerInventory* p : GetEngine().FindObjectsOfType<PlayerInventory>()) players.emplace_back(p);
   SpawnBuild();

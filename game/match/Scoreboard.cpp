@@ -29,6 +29,7 @@ void Scoreboard::Awake() {
   round = 1;
   completedRound = 0;
   idPlayerLevelComplete.clear();
+  idPlayerLevelComplete.reserve(4);  // filled at a round's end
 }
 
 void Scoreboard::Start() {

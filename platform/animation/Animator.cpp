@@ -17,6 +17,7 @@ constexpr int kMaxEndsPerAdvance = 16;
 
 void Animator::Awake() {
   Bind();
+  triggerHistory.reserve(16);  // a character's falls, get-ups and its end
 }
 
 void Animator::OnEnable() {
