@@ -52,10 +52,10 @@ class AnalyticsManager : public Component {
  private:
   /// The parameters of the event being built, emptied: events in play reuse their room.
   AnalyticsParams& FreshParams() {
-    params.Clear();
-    return params;
+    eventParams.Clear();
+    return eventParams;
   }
-  AnalyticsParams params;
+  AnalyticsParams eventParams;
   /// Reports the event, then asks for the buffered events to be sent.
   static void Report(const char* eventName, const AnalyticsParams& params);
   static void ReportProgression(ProgressionStatus status, const std::string& name);

@@ -21,12 +21,6 @@ class AnimationSystem : public EngineSystem {
   int Count() const { return static_cast<int>(animators.size()); }
 
  private:
-  void KeepFrameList();
-
   std::vector<Ref<Animator>> animators;
-  // Frame walks the list itself; the first change while it walks copies the list as it was into
-  // frameList, and the walk goes on over that copy (kept for its storage).
-  std::vector<Ref<Animator>> frameList;
-  bool walking = false;
-  bool walkingCopy = false;
+  std::vector<Ref<Animator>> frameScratch;  // Frame's copy of the list, kept for its storage
 };

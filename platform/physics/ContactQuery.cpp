@@ -15,23 +15,23 @@ btScalar BreakingThreshold(const btCollisionWorld& world, const btCollisionObjec
                b.getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold));
 }
 
-struct Walk final : btBroadphaseAabbCallback {
+struct Walk {
   Walk(btCollisionWorld& w, btCollisionObject& o, btCollisionWorld::ContactResultCallback& c)
       : world(w), object(o), callback(c) {}
   btCollisionWorld& world;
   btCollisionObject& object;
   btCollisionWorld::ContactResultCallback& callback;
 
-  bool process(const btBroadphaseProxy* proxy) override {
+  /// One leaf of the broadphase, as Bullet's contact test takes it.
+  void Visit(const btBroadphaseProxy* proxy) {
     auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (other == &object || !callback.needsCollision(other->getBroadphaseHandle())) return true;
+    if (other == &object || !callback.needsCollision(other->getBroadphaseHandle())) return;
     const btCollisionShape* mine = object.getCollisionShape();
     const btCollisionShape* theirs = other->getCollisionShape();
     if (mine->getShapeType() == CAPSULE_SHAPE_PROXYTYPE && theirs->getShapeType() == BOX_SHAPE_PROXYTYPE)
       CapsuleWithBox(*other);
     else
       world.contactPairTest(&object, other, callback);  // what contactTest does for the pair
-    return true;
   }
 
   /// The one contact the registered capsule-box algorithm would report, as Bullet's contact test
@@ -60,15 +60,6 @@ struct Walk final : btBroadphaseAabbCallback {
 
 }  // namespace
 
-void ContactQuery::Run(btCollisionWorld& world, btCollisionObject& object,
-                       btCollisionWorld::ContactResultCallback& callback) {
-  btVector3 aabbMin;
-  btVector3 aabbMax;
-  object.getCollisionShape()->getAabb(object.getWorldTransform(), aabbMin, aabbMax);
-  Walk walk(world, object, callback);
-  world.getBroadphase()->aabbTest(aabbMin, aabbMax, walk);
-}
-
 void ContactQuery::Run(btCollisionWorld& world, const btDbvtBroadphase& trees,
                        std::vector<const btDbvtNode*>& stack, btCollisionObject& object,
                        btCollisionWorld::ContactResultCallback& callback) {
@@ -92,7 +83,7 @@ void ContactQuery::Run(btCollisionWorld& world, const btDbvtBroadphase& trees,
         stack[top++] = node->childs[0];
         stack[top++] = node->childs[1];
       } else {
-        walk.process(static_cast<const btDbvtProxy*>(node->data));
+        walk.Visit(static_cast<const btDbvtProxy*>(node->data));
       }
     } while (top > 0);
   }

@@ -15,11 +15,9 @@ struct btDbvtBroadphase;
 /// CapsuleBoxCollision, as the physics world's does.
 class ContactQuery {
  public:
-  static void Run(btCollisionWorld& world, btCollisionObject& object,
-                  btCollisionWorld::ContactResultCallback& callback);
-  /// Run with the broadphase walk done here over the world's trees (`trees`, its broadphase):
-  /// Bullet's walk, leaf for leaf in its order, without its calls through two interfaces per leaf.
-  /// `stack` is the walk's scratch, kept by the caller so that a query allocates nothing once warm.
+  /// The broadphase walk is done here over the world's trees (`trees`, its broadphase): Bullet's
+  /// walk, leaf for leaf in its order, without its calls through two interfaces per leaf. `stack`
+  /// is the walk's scratch, kept by the caller so that a query allocates nothing once warm.
   static void Run(btCollisionWorld& world, const btDbvtBroadphase& trees,
                   std::vector<const btDbvtNode*>& stack, btCollisionObject& object,
                   btCollisionWorld::ContactResultCallback& callback);

@@ -105,18 +105,6 @@ void ConvexSweep::Run(const btCollisionWorld& world, const btConvexShape& cast, 
                                                                 aabbMin, aabbMax);
 }
 
-bool ConvexSweep::Gather(const btCollisionWorld& world, const Unturned& cast, const btVector3& centre,
-                         btScalar reach, std::vector<const btDbvtNode*>& leaves,
-                         std::vector<const btDbvtNode*>& stack) {
-  const auto* trees = dynamic_cast<const btDbvtBroadphase*>(world.getBroadphase());
-  if (!trees) {
-    leaves.clear();
-    return false;
-  }
-  Gather(*trees, cast, centre, reach, leaves, stack);
-  return true;
-}
-
 void ConvexSweep::Gather(const btDbvtBroadphase& trees, const Unturned& cast, const btVector3& centre,
                          btScalar reach, std::vector<const btDbvtNode*>& leaves,
                          std::vector<const btDbvtNode*>& stack) {

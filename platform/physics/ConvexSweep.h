@@ -25,14 +25,10 @@ class ConvexSweep {
                   const btTransform& to, btCollisionWorld::ConvexResultCallback& callback,
                   btScalar allowedPenetration = 0);
 
-  /// The broadphase leaves a sweep of `cast` (unturned) could reach while it starts and ends within
-  /// `reach` of `centre`, in the order Bullet's walk reaches them. False when the broadphase is not
-  /// Bullet's pair of trees; the leaves hold until the world's objects move. `stack` is the walk's
-  /// scratch, kept by the caller so that a move allocates nothing once warm.
-  static bool Gather(const btCollisionWorld& world, const Unturned& cast, const btVector3& centre,
-                     btScalar reach, std::vector<const btDbvtNode*>& leaves,
-                     std::vector<const btDbvtNode*>& stack);
-  /// Gather over the broadphase's trees themselves (always Bullet's pair of trees).
+  /// The leaves of the world's broadphase (`trees`) a sweep of `cast` (unturned) could reach while
+  /// it starts and ends within `reach` of `centre`, in the order Bullet's walk reaches them; they
+  /// hold until the world's objects move. `stack` is the walk's scratch, kept by the caller so that
+  /// a move allocates nothing once warm.
   static void Gather(const btDbvtBroadphase& trees, const Unturned& cast, const btVector3& centre,
                      btScalar reach, std::vector<const btDbvtNode*>& leaves,
                      std::vector<const btDbvtNode*>& stack);

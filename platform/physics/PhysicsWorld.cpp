@@ -13,7 +13,6 @@
 #include "platform/physics/CapsuleMover.h"
 #include "platform/physics/ColliderRegistry.h"
 #include "platform/physics/PhysicsWorldImpl.h"
-#include "platform/physics/RotationMemo.h"
 #include "platform/physics/SphereOverlap.h"
 
 namespace {
@@ -22,6 +21,19 @@ constexpr float kMinSize = 1e-6f;
 
 bool Finite(float v) {
   return std::isfinite(v);
+}
+bool Finite(Quaternion q) {
+  return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w);
+}
+
+/// Unit rotation, or false for a rotation that cannot be normalised.
+bool NormaliseRotation(Quaternion& q) {
+  if (!Finite(q)) return false;
+  const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  if (!(len2 > 1e-12f)) return false;
+  const float inv = 1.0f / std::sqrt(len2);
+  q = {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
+  return true;
 }
 
 /// Builds the Bullet shape, or returns null with the reason in `error`.
@@ -258,14 +270,10 @@ bool PhysicsWorld::Impl::MoverBlockedBy(const BodyRec& mover, const BodyRec& oth
 
 btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 position,
                                               Quaternion rotation) const {
-  return BodyTransform(rec, position, rotation, btMatrix3x3(ToBt(rotation)));
-}
-
-btTransform PhysicsWorld::Impl::BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation,
-                                              const btMatrix3x3& basis) const {
-  btTransform t(basis, ToBt(position));
+  const btQuaternion q = ToBt(rotation);
+  btTransform t(q, ToBt(position));
   if (rec.center.x != 0 || rec.center.y != 0 || rec.center.z != 0)
-    t.setOrigin(t.getOrigin() + quatRotate(ToBt(rotation), ToBt(rec.center)));
+    t.setOrigin(t.getOrigin() + quatRotate(q, ToBt(rec.center)));
   return t;
 }
 
@@ -276,7 +284,7 @@ BodyId PhysicsWorld::Impl::Create(const BodyDesc& desc, bool isMover) {
     return desc.debugName.empty() ? std::string("body") : "body of \"" + desc.debugName + "\"";
   };
   Quaternion rotation = desc.rotation;
-  if (!desc.position.IsFinite() || !RotationMemo::Normalise(rotation)) {
+  if (!desc.position.IsFinite() || !NormaliseRotation(rotation)) {
     Log::Error("Physics: " + body() + " not created: its position or rotation is not finite");
     return kNoBody;
   }
@@ -432,15 +440,13 @@ void PhysicsWorld::Impl::QueueChange(BodyRec& rec) {
 }
 
 void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternion rotation, bool teleport) {
-  Quaternion unit;
-  btMatrix3x3 basis;
-  if (!position.IsFinite() || !rotations.Basis(rotation, unit, basis)) {
+  if (!position.IsFinite() || !NormaliseRotation(rotation)) {
     Log::Error("Physics: pose ignored: position or rotation is not finite");
     return;
   }
   ++worldEdits;
   btRigidBody& b = *rec.body;
-  const btTransform t = BodyTransform(rec, position, unit, basis);
+  const btTransform t = BodyTransform(rec, position, rotation);
   // A static or kinematic body pushed where it already is (a carrier standing still) keeps its
   // box: Bullet would make the same one again.
   const bool unmoved = rec.boxCurrent && SameBits(t, b.getWorldTransform());
@@ -562,14 +568,11 @@ void PhysicsWorld::Impl::WakeMovedBodies(float dt) {
     if (rec->motion == BodyMotion::Kinematic) {
       // It sweeps from its last-step pose to the new one during this step: that is its velocity
       // (what dynamic bodies it pushes feel).
-      // btTransformUtil::calculateVelocity, its turn looked up (a carrier's bricks share theirs).
-      const btTransform& from = b.getInterpolationWorldTransform();
-      const btTransform& to = b.getWorldTransform();
-      btVector3 axis;
-      btScalar angle;
-      rotations.DiffAxisAngle(from, to, axis, angle);
-      b.setLinearVelocity((to.getOrigin() - from.getOrigin()) / dt);
-      b.setAngularVelocity(axis * angle / dt);
+      btVector3 linear, angular;
+      btTransformUtil::calculateVelocity(b.getInterpolationWorldTransform(), b.getWorldTransform(), dt,
+                                         linear, angular);
+      b.setLinearVelocity(linear);
+      b.setAngularVelocity(angular);
       b.setInterpolationWorldTransform(b.getWorldTransform());
     }
     if (!rec->kinematicAwake) {

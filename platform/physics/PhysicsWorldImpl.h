@@ -13,7 +13,6 @@
 #include "platform/physics/LayerCollisionMatrix.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RestingBroadphase.h"
-#include "platform/physics/RotationMemo.h"
 
 class CapsuleMover;
 
@@ -123,9 +122,6 @@ class PhysicsWorld::Impl {
   static Vector3 BodyPosition(const BodyRec& rec);
   /// Bullet's pose of the body for a unit rotation (the shape's centre offset added).
   btTransform BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation) const;
-  /// The same, with `basis` the rotation's matrix (RotationMemo::Basis).
-  btTransform BodyTransform(const BodyRec& rec, Vector3 position, Quaternion rotation,
-                            const btMatrix3x3& basis) const;
 
   /// Adds a touch for this step (normal from `second` towards `first`).
   void AddTouch(std::vector<TouchPair>& out, const BodyRec& first, const BodyRec& second, float distance,
@@ -197,5 +193,4 @@ class PhysicsWorld::Impl {
   std::vector<TouchPair> touchScratch;
   std::vector<std::pair<BodyId, BodyId>> touchingScratch;
   std::vector<BodyId> overlapScratch;  ///< CheckSphere's answer
-  RotationMemo rotations;              ///< poses pushed and kinematic turn rates
 };

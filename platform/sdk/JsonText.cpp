@@ -24,14 +24,18 @@ bool JsonText::Key(std::string_view key) {
   return true;
 }
 
-void JsonText::Int(std::int64_t value) {
+namespace {
+template <class Number>
+void AppendDigits(std::string& text, Number value) {
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+}  // namespace
+
+void JsonText::Int(std::int64_t value) {
+  AppendDigits(text, value);
 }
 
 void JsonText::Unsigned(std::uint64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
+  AppendDigits(text, value);
 }

@@ -27,8 +27,6 @@ class JsonText {
     text += '}';
     first = false;
   }
-  /// Starts the next member as if one came before it (to continue an object begun elsewhere).
-  void Continue() { first = false; }
 
  private:
   std::string& text;

@@ -38,4 +38,14 @@ struct BulletWorld {
     objects.push_back(std::move(object));
     return objects.back().get();
   }
+
+  /// A sphere, a cylinder and a capsule among the boxes: shapes Bullet answers alone.
+  void AddOtherShapes() {
+    Add(std::make_unique<btSphereShape>(0.7f),
+        btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
+    Add(std::make_unique<btCylinderShape>(btVector3(0.5f, 1, 0.5f)),
+        btTransform(btQuaternion::getIdentity(), btVector3(3, 0.5f, -3)));
+    Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f),
+        btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
+  }
 };

@@ -50,12 +50,7 @@ TEST(ContactQuery, ContactsMatchBulletsContactTestInOrder) {
     w.Add(std::make_unique<btBoxShape>(half),
           btTransform(turn, btVector3(range(-5, 5), range(-1, 2), range(-5, 5))));
   }
-  w.Add(std::make_unique<btSphereShape>(0.7f),
-        btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
-  w.Add(std::make_unique<btCylinderShape>(btVector3(0.5f, 1, 0.5f)),
-        btTransform(btQuaternion::getIdentity(), btVector3(3, 0.5f, -3)));
-  w.Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f),
-        btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
+  w.AddOtherShapes();
   w.world.updateAabbs();
   // Some objects moved after a pass, so both of the broadphase's trees hold objects and have
   // been edited: the walk must keep Bullet's order across and within them.
@@ -86,13 +81,10 @@ TEST(ContactQuery, ContactsMatchBulletsContactTestInOrder) {
     Recorder bullet;
     w.world.contactTest(&probe, bullet);
     Recorder ours;
-    ContactQuery::Run(w.world, probe, ours);
-    Recorder walked;  // the walk over the trees done by the query itself
-    ContactQuery::Run(w.world, w.broadphase, stack, probe, walked);
-    for (const Recorder* r : {&ours, &walked}) {
-      ASSERT_EQ(r->seen.size(), bullet.seen.size()) << "probe " << i;
-      for (size_t k = 0; k < r->seen.size(); ++k) ASSERT_TRUE(r->seen[k] == bullet.seen[k]) << "probe " << i;
-    }
+    ContactQuery::Run(w.world, w.broadphase, stack, probe, ours);
+    ASSERT_EQ(ours.seen.size(), bullet.seen.size()) << "probe " << i;
+    for (size_t k = 0; k < ours.seen.size(); ++k)
+      ASSERT_TRUE(ours.seen[k] == bullet.seen[k]) << "probe " << i;
     contacts += bullet.seen.size();
   }
   EXPECT_GT(contacts, 1000u);  // the probes touch things, so the comparison means something

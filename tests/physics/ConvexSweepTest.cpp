@@ -154,7 +154,7 @@ TEST(ConvexSweep, GatheredLeavesGiveTheWalksCandidatesInItsOrder) {
     btCapsuleShape capsule(range(0.2f, 0.5f), range(0.5f, 1.5f));
     const btVector3 centre(range(-9, 9), range(-1, 2.5f), range(-9, 9));
     const btScalar reach = range(0, 2);
-    ASSERT_TRUE(ConvexSweep::Gather(w.world, capsule, centre, reach, leaves, stack));
+    ConvexSweep::Gather(w.broadphase, capsule, centre, reach, leaves, stack);
     auto within = [&] {
       // Corners of the reach too: a sweep there is the farthest Gather must allow for.
       const btVector3 d(range(-1, 1), range(-1, 1), range(-1, 1));

@@ -59,12 +59,7 @@ TEST(SphereOverlap, OverlapsMatchBulletsContactTestInOrder) {
                             i % 3 ? range(0, SIMD_PI) : 0);
     w.Add(std::move(box), btTransform(turn, btVector3(range(-5, 5), range(-1, 2), range(-5, 5))));
   }
-  w.Add(std::make_unique<btSphereShape>(0.7f),
-        btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)));
-  w.Add(std::make_unique<btCylinderShape>(btVector3(0.5f, 1, 0.5f)),
-        btTransform(btQuaternion::getIdentity(), btVector3(3, 0.5f, -3)));
-  w.Add(std::make_unique<btCapsuleShape>(0.4f, 1.0f),
-        btTransform(btQuaternion::getIdentity(), btVector3(-3, 1, 2)));
+  w.AddOtherShapes();
   w.world.updateAabbs();
 
   size_t overlaps = 0;
