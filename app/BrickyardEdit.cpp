@@ -326,7 +326,7 @@ void LoadSlicer(SlicerScene& s, const Json& doc, const Json* target, const std::
     if (originals[i] == target) (*copies[i])["id"] = marker;
   LoadSceneDormant(s.dormant, copy, file);
   for (GameObject* o : s.dormant.engine.Objects())
-    if (o && o->fileId == marker) s.slicer = o->GetComponent<SlicerPlanted>();
+    if (o && std::string_view(o->fileId) == marker) s.slicer = o->GetComponent<SlicerPlanted>();
   if (!s.slicer) throw UsageError(file + ": the object has no SlicerPlanted part");
 }
 

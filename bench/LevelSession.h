@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,8 +20,10 @@
 
 class LevelSession {
  public:
-  /// `begin` false leaves the scene load to the caller (`Runner().Begin()`), to time it.
-  explicit LevelSession(uint64_t seed, bool begin = true, int levels = 1) {
+  /// `begin` false leaves the scene load to the caller (`Runner().Begin()`), to time it;
+  /// `firstTemplate` is `--template`.
+  explicit LevelSession(uint64_t seed, bool begin = true, int levels = 1,
+                        std::optional<int> firstTemplate = {}) {
     Log::SetStderrLevel(LogLevel::Warning);
     if (dataFolder.Path().empty()) throw std::runtime_error("cannot make a data directory");
     const std::string& dataDir = dataFolder.Path();
@@ -36,6 +39,7 @@ class LevelSession {
     cl.levels = levels;
     cl.seed = seed;
     cl.dataDir = dataDir;
+    cl.firstTemplate = firstTemplate;
     runner = std::make_unique<MatchRunner>(*engine, cl);
     runner->lineOutput = nullptr;
     if (begin) runner->Begin();

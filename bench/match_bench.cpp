@@ -150,6 +150,37 @@ void BM_AutoplayTenLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoplayTenLevels)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+/// The four landmarks side by side: one autoplayed level of each (`--template T`) for each of six
+/// seeds, interleaved seed by seed so that the machine's drift falls on all four alike. Per
+/// landmark (`cpu_rate_t0` .. `cpu_rate_t3`): game seconds per CPU second of its levels, each
+/// timed from its scene load to its line; costliest_over_cheapest compares them (goal <= 1.2).
+void BM_LandmarkLevels(benchmark::State& state) {
+  constexpr int kSeeds = 6;
+  std::array<double, 4> game{};
+  std::array<double, 4> cpu{};
+  for (auto _ : state)
+    for (int seed = 1; seed <= kSeeds; ++seed)
+      for (int t = 0; t < 4; ++t) {
+        Session s(static_cast<uint64_t>(seed), false, 1, t);
+        const double start = ThreadCpuSeconds();
+        s.Runner().Begin();
+        while (s.Frame()) {
+        }
+        cpu[static_cast<size_t>(t)] += ThreadCpuSeconds() - start;
+        game[static_cast<size_t>(t)] += s.GetEngine().time.time;
+      }
+  double best = 0;
+  double worst = 0;
+  for (size_t t = 0; t < 4; ++t) {
+    const double rate = cpu[t] > 0 ? game[t] / cpu[t] : 0;
+    state.counters["cpu_rate_t" + std::to_string(t)] = rate;
+    best = std::max(best, rate);
+    worst = worst == 0 ? rate : std::min(worst, rate);
+  }
+  state.counters["costliest_over_cheapest"] = worst > 0 ? best / worst : 0;
+}
+BENCHMARK(BM_LandmarkLevels)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // --- b. one frame by phase, e. allocations per frame ---------------------------------------------
 
 /// One frame of Level1 in steady play per iteration, split by the engine's profile into logic,

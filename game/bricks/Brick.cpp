@@ -104,8 +104,10 @@ Coroutine Brick::DisablePhysics() {
   auto settled = [alive] {
     if (!alive) return true;
     if (alive->SqrSpeed() > kSettleSqrSpeed) return false;
-    if (alive->HasFirmSupport()) return true;
-    if (RigidBody* body = alive->GetComponent<RigidBody>()) body->WakeUp();
+    RigidBody* body = alive->GetComponent<RigidBody>();
+    // A piece blown out of the arena was stopped below it, where nothing will ever hold it.
+    if (alive->HasFirmSupport() || (body && body->HasFallenOut())) return true;
+    if (body) body->WakeUp();
     return false;
   };
   // The first check belongs to the frame the wait ends in; a wait would put it one frame later.

@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/Recycler.h"
 #include "platform/core/Transform.h"
 #include "platform/core/Watched.h"
 
@@ -17,7 +18,7 @@ class GameObject final : public Object {
   std::string tag = "Untagged";
   Watched<int> layer{&transform, 0};  ///< physics layer [0, 31]
   Transform* transform = nullptr;
-  std::string fileId;  ///< id from the scene file this object came from (for references)
+  RecycledString fileId;  ///< id from the scene file this object came from (for references)
 
   Engine& GetEngine() const { return *engine; }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Color.h"
+#include "platform/core/Recycler.h"
 
 /// A rendering material: a main colour plus named colour properties (the toon shader reads
 /// "_ColorDim" for the shaded side). Shared between renderers unless copied.
@@ -11,8 +12,10 @@ class Material {
  public:
   std::string name;
   Color color = Color::White();
-  std::map<std::string, Color> colors;  ///< named colour properties, e.g. "_ColorDim"
-  std::string assetPath;                ///< file it was loaded from; empty for runtime materials
+  /// Named colour properties, e.g. "_ColorDim"; in recycled blocks, as play writes new ones (a
+  /// shared material's first dim colour).
+  std::map<std::string, Color, std::less<>, RecyclingAllocator<std::pair<const std::string, Color>>> colors;
+  std::string assetPath;  ///< file it was loaded from; empty for runtime materials
 
   Color GetColor(const std::string& property) const {
     auto it = colors.find(property);

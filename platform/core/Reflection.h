@@ -39,8 +39,9 @@ struct LoadContext {
   const std::string* assetPath = nullptr;
   RecycledString path;  ///< JSON path of the value being read, e.g. /objects/3/components/0/size
   AssetDatabase* assets = nullptr;
-  using ObjectIds = std::map<std::string, GameObject*, std::less<>,
-                             RecyclingAllocator<std::pair<const std::string, GameObject*>>>;
+  /// Keys point into the document being read, which outlives the reading.
+  using ObjectIds = std::map<std::string_view, GameObject*, std::less<>,
+                             RecyclingAllocator<std::pair<const std::string_view, GameObject*>>>;
   ObjectIds* ids = nullptr;  ///< object ids of the file being read
 
   [[noreturn]] void Fail(const std::string& what) const {

@@ -91,11 +91,11 @@ struct Reader {
     }
     if (j.contains("id")) {
       PathScope s(ctx, "id");
-      std::string id;
-      FieldCodec<std::string>::Load(id, j["id"], ctx);
-      if (ids.count(id)) ctx.Fail("duplicate object id \"" + id + "\"");
-      ids[id] = o;
-      o->fileId = id;
+      const Json& value = j["id"];
+      if (!value.is_string()) ctx.Fail("expected a string");
+      const std::string& id = value.get_ref<const std::string&>();
+      if (!ids.emplace(id, o).second) ctx.Fail("duplicate object id \"" + id + "\"");
+      o->fileId.assign(id.data(), id.size());
     }
     ReadTransform(o, j);
   }
@@ -142,6 +142,7 @@ struct Reader {
       PathScope s(ctx, "children");
       const Json& kids = j["children"];
       if (!kids.is_array()) ctx.Fail("expected an array of objects");
+      o->transform->ReserveChildren(static_cast<int>(kids.size()));
       for (size_t i = 0; i < kids.size(); ++i) {
         PathScope si(ctx, std::to_string(i));
         ReadObject(kids[i], o->transform);
@@ -178,16 +179,17 @@ struct Writer {
   bool worldPose = false;
 
   void AssignIds(const std::vector<GameObject*>& objects) {
+    auto fileId = [](const GameObject* o) { return std::string(o->fileId.data(), o->fileId.size()); };
     std::map<std::string, int> counts;
     for (GameObject* o : objects)
-      if (o && !o->fileId.empty()) ++counts[o->fileId];
+      if (o && !o->fileId.empty()) ++counts[fileId(o)];
     int n = 0;
     std::set<std::string> used;
     for (GameObject* o : objects) {
       if (!o) continue;
-      if (!o->fileId.empty() && counts[o->fileId] == 1) {
-        idMap[o] = o->fileId;
-        used.insert(o->fileId);
+      if (!o->fileId.empty() && counts[fileId(o)] == 1) {
+        idMap[o] = fileId(o);
+        used.insert(fileId(o));
       }
     }
     for (GameObject* o : objects) {

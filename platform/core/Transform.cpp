@@ -97,7 +97,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::Walk(const std::function<void(Transform&)>& visit) {
   visit(*this);
   // Copy: the visitor may re-parent.
-  std::vector<Transform*> kids = children;
+  ChildList kids = children;
   for (Transform* c : kids) c->Walk(visit);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Quaternion.h"
+#include "platform/core/Recycler.h"
 #include "platform/core/TransformWatcher.h"
 #include "platform/core/Vector3.h"
 
@@ -59,7 +60,9 @@ class Transform final : public Component {
   int ChildCount() const { return static_cast<int>(children.size()); }
   /// Child by index; nullptr when out of range.
   Transform* GetChild(int index) const;
-  const std::vector<Transform*>& Children() const { return children; }
+  /// In recycled blocks: effects and pieces made from templates come and go all through play.
+  using ChildList = std::vector<Transform*, RecyclingAllocator<Transform*>>;
+  const ChildList& Children() const { return children; }
   /// Room for `count` children, for a transform that gathers many in play (a carried stack).
   void ReserveChildren(int count) { children.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
   /// Direct child with this object name; nullptr if none. A '/' separated path searches deeper.
@@ -98,7 +101,7 @@ class Transform final : public Component {
   Vector3 localScale{1, 1, 1};
   Transform* parent = nullptr;
   uint64_t version = 1;  // next to parent: Version() reads both
-  std::vector<Transform*> children;
+  ChildList children;
   TransformWatcher* watchers = nullptr;
   int watchedBelow = 0;  ///< watchers of this transform and all its descendants
 };

@@ -36,6 +36,8 @@ void SendToParts(std::vector<Ref<Component>>& parts, const Ref<Collider>& receiv
 ColliderRegistry::ColliderRegistry(PhysicsWorld& w) : world(w) {
   // Room for a busy level's colliders (bricks coming and going, a landmark shown piece by piece).
   entries.reserve(2048);
+  deliverScratch.reserve(1024);  // a step's events, as many as the world keeps room for
+  partsScratch.reserve(64);
   marked.reserve(2048 / 64);
   byBody.Reserve(4096);
 }

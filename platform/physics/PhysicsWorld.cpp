@@ -195,6 +195,9 @@ PhysicsWorld::Impl::Impl() {
   // Only bodies that moved get new bounding boxes; resting bodies cost nothing per step.
   world.setForceUpdateAllAabbs(false);
   world.setGravity(btVector3(0, -9.81f, 0));
+  // Each island goes to the solver as it is found: Bullet would gather small islands into lists
+  // that grow in play. Islands share no constraint, so each is solved as before, up to rounding.
+  world.getSolverInfo().m_minimumSolverBatchSize = 1;
 }
 
 void PhysicsWorld::Impl::SetAsideRoom() {
@@ -209,7 +212,7 @@ void PhysicsWorld::Impl::SetAsideRoom() {
   touchScratch.reserve(kBodyRoom);
   moverHits.reserve(kBodyRoom);
   events.reserve(kBodyRoom);
-  for (auto* pairs : {&touching, &restingPairs, &restingPairsBefore, &restingSorted})
+  for (auto* pairs : {&touching, &restingPairs, &restingPairsBefore, &restingSorted, &touchingScratch})
     pairs->reserve(4 * kBodyRoom);
   world.getNonStaticRigidBodies().reserve(2 * kBodyRoom);
   // The pair cache grows its hash table along with its pair list, and only an added pair makes it
@@ -257,8 +260,11 @@ bool PhysicsWorld::Impl::BroadphasePairAllowed(const BodyRec& a, const BodyRec& 
     // Movers find their own touches; Bullet only needs them to push dynamic solids.
     const BodyRec& other = a.isMover ? b : a;
     if (other.isMover || other.motion != BodyMotion::Dynamic || other.trigger) return false;
-  } else if (a.motion != BodyMotion::Dynamic && b.motion != BodyMotion::Dynamic &&
-             !restingContacts.Collides(a.layer, b.layer)) {
+  } else if (!restingContacts.Collides(a.layer, b.layer) &&
+             (a.trigger || b.trigger ||
+              (a.motion != BodyMotion::Dynamic && b.motion != BodyMotion::Dynamic))) {
+    // A pair with a trigger, or of two bodies neither of which moves by itself, only reports
+    // contacts: on layers whose contacts nobody listens to it need not exist.
     return false;
   }
   return EventPairAllowed(a, b);
@@ -622,9 +628,18 @@ void PhysicsWorld::Impl::Simulate(float dt) {
   ++worldEdits;
 
   const auto& dynamicBodies = world.getNonStaticRigidBodies();
-  for (int i = 0; i < dynamicBodies.size(); ++i)
-    if (dynamicBodies[i]->isActive())
-      if (BodyRec* rec = RecOf(dynamicBodies[i])) rec->poseVersion = stepCount;
+  for (int i = 0; i < dynamicBodies.size(); ++i) {
+    btRigidBody& b = *dynamicBodies[i];
+    if (!b.isActive()) continue;
+    if (BodyRec* rec = RecOf(&b)) rec->poseVersion = stepCount;
+    if (b.getWorldTransform().getOrigin().y() < fallLimit) {
+      // Out of the world (a piece blown over the walls): it would fall, awake, for ever.
+      b.setLinearVelocity(btVector3(0, 0, 0));
+      b.setAngularVelocity(btVector3(0, 0, 0));
+      b.clearForces();
+      b.forceActivationState(ISLAND_SLEEPING);
+    }
+  }
 }
 
 void PhysicsWorld::Impl::GatherTouches() {
@@ -738,6 +753,12 @@ void PhysicsWorld::SceneLoaded(Engine& engine) {
       SetGravity({g[0].get<float>(), g[1].get<float>(), g[2].get<float>()});
     else
       Log::Error("Physics: scene setting \"physics.gravity\" must be three numbers");
+  }
+  if (physics.contains("fallLimit")) {
+    if (physics["fallLimit"].is_number())
+      SetFallLimit(physics["fallLimit"].get<float>());
+    else
+      Log::Error("Physics: scene setting \"physics.fallLimit\" must be a number");
   }
   for (int a = 0; a < 32; ++a)
     for (int b = a; b < 32; ++b) {
@@ -1127,6 +1148,17 @@ void PhysicsWorld::SetGravity(Vector3 gravity) {
   for (auto& rec : impl->bodies)
     if (rec && rec->motion == BodyMotion::Dynamic) ConfigureBody(*rec, ToBt(gravity));
 }
+void PhysicsWorld::SetFallLimit(float y) {
+  if (!std::isfinite(y)) {
+    Log::Error("Physics: the fall limit must be a finite height");
+    return;
+  }
+  impl->fallLimit = y;
+}
+float PhysicsWorld::GetFallLimit() const {
+  return impl->fallLimit;
+}
+
 Vector3 PhysicsWorld::GetGravity() const {
   return FromBt(impl->world.getGravity());
 }

@@ -155,9 +155,10 @@ class PhysicsWorld : public EngineSystem {
   void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
   bool GetIgnoreLayerCollision(int layerA, int layerB) const;
   /// Bodies on these layers still block movers and push and stop dynamic bodies, but two bodies
-  /// of which neither is dynamic nor a mover form no pair and report nothing: for contacts nobody
-  /// listens to (a built landmark's blocks among themselves and with the floor, kinematic
-  /// characters against the floor). Takes effect at the next step.
+  /// of which neither is dynamic nor a mover, and a trigger with anything, form no pair and report
+  /// nothing: for contacts nobody listens to (a built landmark's blocks among themselves and with
+  /// the floor, kinematic characters against the floor, a falling brick in a build site's trigger
+  /// volume). Takes effect at the next step.
   void IgnoreLayerContacts(int layerA, int layerB, bool ignore = true);
   bool GetIgnoreLayerContacts(int layerA, int layerB) const;
 
@@ -169,6 +170,11 @@ class PhysicsWorld : public EngineSystem {
 
   void SetGravity(Vector3 gravity);  ///< [units/s^2], default (0, -9.81, 0)
   Vector3 GetGravity() const;
+  /// A dynamic body whose origin falls below this height has left the world: it stops where it
+  /// is (no velocity, asleep) instead of falling and being simulated for ever. Default -1000;
+  /// non-finite values are refused.
+  void SetFallLimit(float y);
+  float GetFallLimit() const;
   /// Contact points at most this far apart count as touching [units]. 0.01.
   float GetContactOffset() const;
 

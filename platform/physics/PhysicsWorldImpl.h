@@ -168,6 +168,7 @@ class PhysicsWorld::Impl {
   LayerCollisionMatrix restingContacts;  ///< layer pairs whose static and kinematic bodies meet
   bool layersChanged = false;
   float contactOffset = 0.01f;
+  float fallLimit = -1000.0f;
   uint64_t stepCount = 0;
   /// Bumped by everything that may change what a query finds (poses, bodies entering or leaving,
   /// a step, the layer matrix): a mover reuses its last touch test while it stays the same.

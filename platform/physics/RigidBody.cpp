@@ -64,6 +64,11 @@ bool RigidBody::IsSleeping() const {
   return !w || !b || w->IsSleeping(b);
 }
 
+bool RigidBody::HasFallenOut() const {
+  PhysicsWorld* w = World();
+  return w && transform->GetPosition().y < w->GetFallLimit();
+}
+
 void RigidBody::WakeUp() {
   if (const BodyId b = SyncedBody()) World()->WakeUp(b);
 }

@@ -30,6 +30,8 @@ class RigidBody : public Component {
   /// Squared speed [units^2/s^2].
   float SqrSpeed() const;
   bool IsSleeping() const;
+  /// Below its world's fall limit: it left the world and was stopped there.
+  bool HasFallenOut() const;
   void WakeUp();
 
   /// Dynamic bodies only; acts during the next physics step.

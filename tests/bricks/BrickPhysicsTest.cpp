@@ -204,6 +204,26 @@ TEST(BrickPhysics, AStillDroppedBrickRestsAtHalfASecond) {
   EXPECT_EQ(frames, 30) << "resting at the first check, in the frame the 0.5 s end";
 }
 
+// Dropped off the arena, a brick falls until the world's fall limit stops it, and rests there
+// (with nothing under it, it would otherwise be kept awake and falling for ever).
+TEST(BrickPhysics, ABrickDroppedOffTheArenaRestsBelowTheFallLimit) {
+  PhysicsScene s;
+  s.LoadWithFloor({9, 7}, {20, 0.175f, 0});
+  PhysicsWorld::Of(s.e).SetFallLimit(-3);
+  PlayerInventory* red = s.Opponent({"Red", kRed, 1, {0, 0, 0}});
+  red->_bricksTowerTransform->SetLocalPosition({0, 0.5f, 40});  // beyond the floor's edge
+  s.e.Step();
+  s.FieldBrick(kRed)->TriggerContact(*red->gameObject);
+  Ref<Brick> dropped = red->_bricks[0];
+  red->Fail();
+  s.e.Simulate(3.0f);
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(dropped->IsResting());
+  const float y = dropped->transform->GetPosition().y;
+  EXPECT_LT(y, -3.0f);
+  EXPECT_GT(y, -4.0f);
+}
+
 TEST(BrickPhysics, ADroppedBrickRestsOnlyOnWhatStays) {
   PhysicsScene s;
   s.LoadWithFloor({9, 7}, {30, 0.175f, 0});

@@ -173,6 +173,35 @@ TEST(Bodies, OverlapSphereKeepsToTheLayerMask) {
   EXPECT_EQ(w.OverlapSphere({5, 0.15f, 0}, 0.01f, 1u << kBrick), std::vector<BodyId>{far}) << "point inside";
 }
 
+// A piece blown off the arena stops below the fall limit instead of falling, awake, for ever;
+// what falls above the limit, or is pushed again, goes on as before.
+TEST(Bodies, BodiesFallingOutOfTheWorldStopBelowTheFallLimit) {
+  PhysicsWorld w;
+  EXPECT_EQ(w.GetFallLimit(), -1000.0f);
+  w.SetFallLimit(-5);
+  {
+    LogCapture log;
+    w.SetFallLimit(std::nanf(""));
+    EXPECT_EQ(log.Count(LogLevel::Error, "Physics: the fall limit must be a finite height"), 1);
+  }
+  EXPECT_EQ(w.GetFallLimit(), -5.0f);
+  const BodyId lost = AddBox(w, {0, 0, 0}, kBrickSize, BodyMotion::Dynamic);
+  const BodyId high = AddBox(w, {5, 100, 0}, kBrickSize, BodyMotion::Dynamic);
+  for (int i = 0; i < 100; ++i) w.Step(kStep);  // 2 s: 19.6 units of fall
+  const float stoppedAt = w.GetPosition(lost).y;
+  EXPECT_LT(stoppedAt, -5.0f);
+  EXPECT_GT(stoppedAt, -6.0f) << "stopped in the step that took it past the limit";
+  EXPECT_EQ(w.SqrSpeed(lost), 0.0f);
+  EXPECT_TRUE(w.IsSleeping(lost));
+  EXPECT_GT(w.SqrSpeed(high), 300.0f) << "still falling above the limit";
+
+  for (int i = 0; i < 50; ++i) w.Step(kStep);
+  EXPECT_EQ(w.GetPosition(lost).y, stoppedAt) << "stays stopped";
+  w.SetVelocity(lost, {0, 10, 0});
+  w.Step(kStep);
+  EXPECT_GT(w.GetPosition(lost).y, stoppedAt) << "a push moves it again";
+}
+
 TEST(Bodies, DegenerateInputIsRejectedWithAnErrorAndTheWorldGoesOn) {
   struct Case {
     const char* name;

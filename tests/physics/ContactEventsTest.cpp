@@ -234,6 +234,11 @@ TEST(ContactRules, IgnoredLayerContactsKeepDynamicBodiesAndMovers) {
   const BodyId block = AddBox(w, {0, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic, false, brick);
   const BodyId neighbour = AddBox(w, {0.99f, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic, false, brick);
   const BodyId falling = AddBox(w, {0, 2, 0}, {0.5f, 0.5f, 0.5f}, BodyMotion::Dynamic, false, brick);
+  // Trigger volumes the falling box starts in: on an ignored layer pair it says nothing (a
+  // trigger's pair only reports), on another it reports the entry.
+  const BodyId silentVolume = AddBox(w, {0, 2, 0}, {2, 2, 2}, BodyMotion::Static, true, ground);
+  const int other = 0;
+  const BodyId heardVolume = AddBox(w, {0, 2, 0}, {2, 2, 2}, BodyMotion::Static, true, other);
   CapsuleMover mover(w, CharacterSettings(), {-3, 0, 0});
   mover.SetLayer(brick);
   EventLog log;
@@ -245,6 +250,8 @@ TEST(ContactRules, IgnoredLayerContactsKeepDynamicBodiesAndMovers) {
   EXPECT_EQ(log.CountAny(block, floor), 0);
   EXPECT_EQ(log.Count(block, falling, ContactKind::CollisionEnter), 1);
   EXPECT_GT(w.GetPosition(falling).y, 1.0f) << "lands on the block";
+  EXPECT_EQ(log.CountAny(silentVolume, falling), 0);
+  EXPECT_EQ(log.Count(heardVolume, falling, ContactKind::TriggerEnter), 1);
   EXPECT_EQ(log.Count(block, mover.GetBodyId(), ContactKind::CollisionEnter), 1);
   EXPECT_LT(mover.GetPosition().x, -0.9f) << "the block still stops the mover";
 
