@@ -1,6 +1,6 @@
 #include "platform/physics/ContactQuery.h"
 
-#include "BulletCollision/BroadphaseCollision/btDbvtBroadphase.h"
+#include "platform/physics/BroadphaseWalk.h"
 #include "platform/physics/CapsuleBoxCollision.h"
 
 namespace {
@@ -67,24 +67,8 @@ void ContactQuery::Run(btCollisionWorld& world, const btDbvtBroadphase& trees,
   btVector3 aabbMax;
   object.getCollisionShape()->getAabb(object.getWorldTransform(), aabbMin, aabbMax);
   Walk walk(world, object, callback);
-  // btDbvtBroadphase::aabbTest: the moving tree, then the resting one, each depth first with the
-  // children pushed in order (btDbvt::collideTV).
-  const btDbvtVolume bounds = btDbvtVolume::FromMM(aabbMin, aabbMax);
-  for (const btDbvt& set : trees.m_sets) {
-    if (!set.m_root) continue;
-    size_t top = 0;  // the stack's size; its storage only grows
-    if (stack.size() < 2) stack.resize(64);
-    stack[top++] = set.m_root;
-    do {
-      const btDbvtNode* node = stack[--top];
-      if (!Intersect(node->volume, bounds)) continue;
-      if (node->isinternal()) {
-        if (top + 2 > stack.size()) stack.resize(2 * stack.size());
-        stack[top++] = node->childs[0];
-        stack[top++] = node->childs[1];
-      } else {
-        walk.Visit(static_cast<const btDbvtProxy*>(node->data));
-      }
-    } while (top > 0);
-  }
+  // The leaves btDbvtBroadphase::aabbTest visits, in its order.
+  BroadphaseWalk::Leaves(
+      trees, btDbvtVolume::FromMM(aabbMin, aabbMax), stack,
+      [&walk](const btDbvtNode* leaf) { walk.Visit(static_cast<const btDbvtProxy*>(leaf->data)); });
 }

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "BulletCollision/BroadphaseCollision/btDbvtBroadphase.h"
 #include "LinearMath/btAabbUtil2.h"
 #include "LinearMath/btTransformUtil.h"
+#include "platform/physics/BroadphaseWalk.h"
 #include "platform/physics/CapsuleBoxCollision.h"
 
 namespace {
@@ -115,31 +115,10 @@ void ConvexSweep::Gather(const btDbvtBroadphase& trees, const Unturned& cast, co
   const btVector3 scale = centre.absolute() + aabbMin.absolute() + aabbMax.absolute();
   const btScalar room = btScalar(1e-3) + reach * btScalar(1e-3) + scale[scale.maxAxis()] * btScalar(1e-5);
   const btVector3 spread(reach + room, reach + room, reach + room);
-  const btVector3 low = centre + aabbMin - spread;
-  const btVector3 high = centre + aabbMax + spread;
-  // Depth-first with the children pushed as Bullet's ray walk pushes them, dynamic tree first: a
-  // leaf comes before another here exactly when it does there.
-  for (const btDbvt& set : trees.m_sets) {
-    if (!set.m_root) continue;
-    size_t top = 0;  // the stack's size; its storage only grows
-    if (stack.size() < 2) stack.resize(64);
-    stack[top++] = set.m_root;
-    while (top > 0) {
-      const btDbvtNode* node = stack[--top];
-      const btVector3& mins = node->volume.Mins();
-      const btVector3& maxs = node->volume.Maxs();
-      if (mins.x() > high.x() || mins.y() > high.y() || mins.z() > high.z() || maxs.x() < low.x() ||
-          maxs.y() < low.y() || maxs.z() < low.z())
-        continue;
-      if (node->isleaf()) {
-        leaves.push_back(node);
-      } else {
-        if (top + 2 > stack.size()) stack.resize(2 * stack.size());
-        stack[top++] = node->childs[0];
-        stack[top++] = node->childs[1];
-      }
-    }
-  }
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(centre + aabbMin - spread, centre + aabbMax + spread);
+  // Bullet's ray walk takes the nodes in the same order: a leaf comes before another here exactly
+  // when it does there.
+  BroadphaseWalk::Leaves(trees, bounds, stack, [&leaves](const btDbvtNode* leaf) { leaves.push_back(leaf); });
 }
 
 void ConvexSweep::RunOver(const std::vector<const btDbvtNode*>& leaves, const Unturned& cast,

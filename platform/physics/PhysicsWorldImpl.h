@@ -165,7 +165,8 @@ class PhysicsWorld::Impl {
   int liveBodies = 0;
   uint64_t staticSolidVersion = 0;  ///< bumped when a static solid body enters or leaves the world
   LayerCollisionMatrix layers;
-  LayerCollisionMatrix restingContacts;  ///< layer pairs whose static and kinematic bodies meet
+  /// Layer pairs whose contacts someone listens to: elsewhere only pairs with a dynamic solid form.
+  LayerCollisionMatrix restingContacts;
   bool layersChanged = false;
   float contactOffset = 0.01f;
   float fallLimit = -1000.0f;
