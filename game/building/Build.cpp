@@ -25,8 +25,18 @@ constexpr float kDropDownWait = 0.5f;      ///< after dropping the bricks where 
 constexpr float kAutoBuildDepth = 5.0f;    ///< auto-built bricks rise from this far below [units]
 constexpr float kDropPointLift = 1.0f;     ///< thrown bricks end this far above the drop point [units]
 
+/// Lands a brick in its slot: it stays there.
 void SetKinematic(GameObject* o) {
-  if (RigidBody* body = o->GetComponent<RigidBody>()) body->isKinematic = true;
+  if (RigidBody* body = o->GetComponent<RigidBody>()) {
+    body->isKinematic = true;
+    body->isGuided = false;
+  }
+}
+
+/// A loose brick flying into its slot goes where its tweens put it: it shoves loose bricks on
+/// the way, while the slot's neighbours and the ground cannot push it.
+void SetGuided(GameObject* o) {
+  if (RigidBody* body = o->GetComponent<RigidBody>(); body && !body->isKinematic) body->isGuided = true;
 }
 
 /// Loose: dynamic body, solid collider.
@@ -151,6 +161,7 @@ Coroutine Build::Builder(PlayerInventory* playerInventory) {
     if (isVisibleMeshesMod)
       StartCoroutine(VisibleMesh(t, Ref<GameObject>(brick->gameObject), indexBrick, nullptr));
     const BuildBlock& slot = buildBlocks[static_cast<size_t>(indexBrick)];
+    SetGuided(brick->gameObject);
     Ref<GameObject> flying(brick->gameObject);
     engine.tweens.MoveLocal(brick->transform, slot.pos, kFlightTime, {.delay = t, .onComplete = [flying] {
                                                                         if (GameObject* o = flying.Get())

@@ -125,6 +125,11 @@ void ColliderRegistry::CreateBody(ColliderEntry& e) {
       d.useGravity = e.useGravity = rb->useGravity;
     }
     e.body = world.CreateBody(d);
+    e.guided = false;
+    if (RigidBody* rb = c.rigidBody.Get(); rb && rb->isGuided && e.body) {
+      e.guided = true;
+      world.SetGuided(e.body, true);
+    }
   }
   if (e.body) byBody.At(e.body) = &e;
 }
@@ -217,6 +222,10 @@ void ColliderRegistry::Sync(ColliderEntry& e, uint64_t version) {
     if (rb->mass != e.mass) {
       e.mass = rb->mass;
       world.SetMass(e.body, e.mass);
+    }
+    if (rb->isGuided != e.guided) {
+      e.guided = rb->isGuided;
+      world.SetGuided(e.body, e.guided);
     }
   }
   if (moved) {

@@ -30,6 +30,7 @@ struct ColliderEntry final : TransformWatcher, RecycledStorage {
   bool trigger = false;
   bool kinematic = false;
   bool useGravity = true;
+  bool guided = false;
 
   CharacterMover* mover = nullptr;  ///< set for character movers
   BodyId body = kNoBody;            ///< kNoBody when its shape was rejected

@@ -180,9 +180,49 @@ bool PhysicsWorld::Impl::PairFilter::needBroadphaseCollision(btBroadphaseProxy* 
   return a && b && impl->BroadphasePairAllowed(*a, *b);
 }
 
+void PhysicsWorld::Impl::DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+  bool continuous = false;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    continuous = continuous || m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() > 0;
+  }
+  if (continuous)
+    btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+  else
+    releasePredictiveContacts();
+}
+
+void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                      const btDispatcherInfo& info) {
+  auto& ours = static_cast<Dispatcher&>(dispatcher);
+  if (!ours.anyGuided) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    return;
+  }
+  const BodyRec* a = RecOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+  const BodyRec* b = RecOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+  if (a && b && (a->guided || b->guided)) {
+    const auto placed = [&ours](const BodyRec& r) {
+      return r.guided && r.motion == BodyMotion::Dynamic && r.placedForStep == ours.step;
+    };
+    const auto free = [&placed](const BodyRec& r) { return r.motion == BodyMotion::Dynamic && !placed(r); };
+    if ((placed(*a) || placed(*b)) && !free(*a) && !free(*b)) {
+      // Its contacts of earlier steps go too: the solver would still act on them.
+      if (pair.m_algorithm) {
+        ours.manifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(ours.manifolds);
+        for (int i = 0; i < ours.manifolds.size(); ++i) ours.manifolds[i]->clearManifold();
+      }
+      return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 PhysicsWorld::Impl::Impl() {
   (void)BulletMemory::Installed();  // bodies made and removed in play reuse Bullet's blocks
   filter.impl = this;
+  dispatcher.setNearCallback(&NearCallback);
   // Characters' capsules against boxes are most narrowphase pairs: a closed form instead of GJK.
   for (int i = 0; i < 2; ++i) {
     const int a = i == 0 ? CAPSULE_SHAPE_PROXYTYPE : BOX_SHAPE_PROXYTYPE;
@@ -207,6 +247,7 @@ void PhysicsWorld::Impl::SetAsideRoom() {
                                     &awakeKinematic, &forced, &stillAwakeScratch})
     list->reserve(kBodyRoom);
   world.getCollisionObjectArray().reserve(2 * kBodyRoom);
+  dispatcher.manifolds.reserve(4);
   overlapScratch.reserve(kBodyRoom);
   bodies.Reserve(4 * kBodyRoom);  // ids climb through a level while its first bodies live on
   touchScratch.reserve(kBodyRoom);
@@ -354,6 +395,7 @@ void PhysicsWorld::Impl::Destroy(BodyId id) {
     auto it = std::find(movers.begin(), movers.end(), rec->mover);
     if (it != movers.end()) movers.erase(it);
   }
+  if (rec->guided) --guidedBodies;
   bodies.Clear(id);
   --liveBodies;
 }
@@ -464,9 +506,10 @@ void PhysicsWorld::Impl::SetBulletPose(BodyRec& rec, Vector3 position, Quaternio
     MarkMoved(rec);
   } else {
     b.setInterpolationWorldTransform(t);
-    if (rec.motion == BodyMotion::Dynamic)
+    if (rec.motion == BodyMotion::Dynamic) {
       b.activate(true);
-    else
+      rec.placedForStep = stepCount + 1;
+    } else
       MarkMoved(rec);
   }
   if (rec.inWorld && !unmoved) {
@@ -624,6 +667,8 @@ void PhysicsWorld::Impl::ApplyForces() {
 }
 
 void PhysicsWorld::Impl::Simulate(float dt) {
+  dispatcher.step = stepCount;
+  dispatcher.anyGuided = guidedBodies > 0;
   world.stepSimulation(dt, 0, dt);
   ++worldEdits;
 
@@ -913,6 +958,16 @@ void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
   rec->useGravity = useGravity;
   ConfigureBody(*rec, impl->world.getGravity());
   if (rec->motion == BodyMotion::Dynamic && rec->inWorld) rec->body->activate(true);
+}
+void PhysicsWorld::SetGuided(BodyId id, bool guided) {
+  BodyRec* rec = impl->Get(id);
+  if (!rec || rec->guided == guided) return;
+  rec->guided = guided;
+  impl->guidedBodies += guided ? 1 : -1;
+}
+bool PhysicsWorld::IsGuided(BodyId id) const {
+  const BodyRec* rec = impl->Get(id);
+  return rec && rec->guided;
 }
 void PhysicsWorld::SetMass(BodyId id, float mass) {
   BodyRec* rec = impl->Get(id);

@@ -108,6 +108,13 @@ class PhysicsWorld : public EngineSystem {
   int GetLayer(BodyId id) const;
 
   void SetUseGravity(BodyId id, bool useGravity);
+  /// A guided dynamic body is one the game places (a tween flying it to a spot where it will
+  /// stop). In a step that follows such a placement it still pushes the free dynamic bodies in
+  /// its way, but it makes no contact, and reports none, with static or kinematic bodies or with
+  /// other guided bodies placed for that step: the game overrides its pose anyway, so those
+  /// contacts could only change a velocity nobody sees. Unplaced it is an ordinary dynamic body.
+  void SetGuided(BodyId id, bool guided);
+  bool IsGuided(BodyId id) const;
   void SetMass(BodyId id, float mass);
   void* GetUserPointer(BodyId id) const;
   void SetUserPointer(BodyId id, void* userPointer);

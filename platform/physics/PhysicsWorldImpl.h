@@ -65,6 +65,8 @@ struct BodyRec : RecycledStorage {
   uint64_t velocityStep = 0;    ///< step that consumes the last SetVelocity (kept across a motion change)
   uint64_t movedStep = 0;       ///< last step in which a kinematic body moved
   uint64_t poseVersion = 0;     ///< last step that moved a dynamic body
+  bool guided = false;          ///< see PhysicsWorld::SetGuided
+  uint64_t placedForStep = 0;   ///< a dynamic body placed by the game: the step that follows
 
   // forces gathered until the next step
   bool forceQueued = false;
@@ -141,7 +143,17 @@ class PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration config;
   CapsuleBoxCollision::CreateFunc capsuleBox;  ///< registered on the dispatcher for both orders
-  btCollisionDispatcher dispatcher{&config};
+  /// Bullet's dispatcher, with what the near callback needs to pass over a guided body's pairs.
+  struct Dispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    uint64_t step = 0;          ///< the step being simulated
+    bool anyGuided = false;     ///< some body is guided: pairs need a look
+    btManifoldArray manifolds;  ///< scratch: a skipped pair's manifolds, to empty them
+  } dispatcher{&config};
+  /// Bullet's narrowphase for one pair, except the pairs of a guided body placed for this step
+  /// with a body that is not free to move (see PhysicsWorld::SetGuided).
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info);
   RestingBroadphase broadphase;
   /// Bullet's solver with room in its work lists for a busy step (a landmark coming down), so
   /// play does not grow them.
@@ -154,7 +166,12 @@ class PhysicsWorld::Impl {
       m_orderFrictionConstraintPool.reserve(4096);
     }
   } solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  /// Bullet's world, passing over its continuous-collision pass while no body asks for it: Bullet
+  /// would still predict every awake body's motion for that pass at every step.
+  struct DynamicsWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void createPredictiveContacts(btScalar timeStep) override;
+  } world{&dispatcher, &broadphase, &solver, &config};
 
   struct PairFilter : btOverlapFilterCallback {
     const Impl* impl = nullptr;
@@ -163,6 +180,7 @@ class PhysicsWorld::Impl {
 
   IdSlots<BodyId, std::unique_ptr<BodyRec>> bodies;  ///< null once destroyed
   int liveBodies = 0;
+  int guidedBodies = 0;             ///< bodies with the guided flag
   uint64_t staticSolidVersion = 0;  ///< bumped when a static solid body enters or leaves the world
   LayerCollisionMatrix layers;
   /// Layer pairs whose contacts someone listens to: elsewhere only pairs with a dynamic solid form.

@@ -20,6 +20,9 @@ class RigidBody : public Component {
   Watched<float> mass{&transform, 1.0f};  ///< [mass units], > 0
   Watched<bool> isKinematic{&transform, false};
   Watched<bool> useGravity{&transform, true};
+  /// Dynamic bodies that the game flies to a spot by setting their pose every frame: see
+  /// PhysicsWorld::SetGuided. Not saved with the scene: it belongs to a flight in progress.
+  Watched<bool> isGuided{&transform, false};
 
   /// [units/s]; zero while the body is not in the world.
   Vector3 GetVelocity() const;

@@ -107,7 +107,11 @@ TEST(Delivery, DropPointThrowsEachBrickThenFliesThemFromWhereTheyFell) {
           Near(bricks[i]->transform->GetPosition(), s.SlotWorld(static_cast<int>(i)), 1e-4f)) {
         arrive[i] = s.Since();
         EXPECT_TRUE(SiteScene::Kinematic(bricks[i])) << "kinematic on arrival";
+        EXPECT_FALSE(bricks[i]->GetComponent<RigidBody>()->isGuided) << "lands as an ordinary body";
       }
+    if (s.Since() > 0.7 && s.Since() < 0.9) {
+      EXPECT_TRUE(bricks[0]->GetComponent<RigidBody>()->isGuided) << "guided while its tweens fly it";
+    }
     if (s.Since() < 0.5 - kFrame / 2) {
       EXPECT_EQ(s.character->countBricks, 0);
     }

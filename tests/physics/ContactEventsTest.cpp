@@ -2,6 +2,7 @@
 // the pair keeps touching, again after leaving and coming back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -259,6 +260,33 @@ TEST(ContactRules, IgnoredLayerContactsKeepDynamicBodiesAndMovers) {
   w.IgnoreLayerContacts(brick, brick, false);
   log.Step(w);
   EXPECT_EQ(log.Count(block, neighbour, ContactKind::CollisionEnter), 1);
+}
+
+// A guided body placed through a kinematic block and the floor meets neither, yet shoves the
+// free box in its way; left alone it is an ordinary body again and lands on the floor.
+TEST(ContactRules, GuidedBodyPlacedEachStepMeetsOnlyFreeBodies) {
+  PhysicsWorld w;
+  const BodyId floor = AddFloor(w);
+  const BodyId block = AddBox(w, {0, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic);
+  const BodyId free = AddBox(w, {3, 0.5f, 0}, {1, 1, 1}, BodyMotion::Dynamic);
+  const BodyId guided = AddBox(w, {0, 0.4f, 0}, {1, 1, 1}, BodyMotion::Dynamic);
+  w.SetGuided(guided, true);
+  EXPECT_TRUE(w.IsGuided(guided));
+  EventLog log;
+  for (int i = -25; i <= 40; ++i) {
+    // Held in the block while the free box settles, then through it, sunk into the floor.
+    w.SetPose(guided, {0.1f * std::max(i, 0), 0.4f, 0}, {});
+    log.Step(w);
+  }
+  EXPECT_EQ(log.Count(floor, free, ContactKind::CollisionEnter), 1);
+  EXPECT_EQ(log.CountAny(block, guided), 0);
+  EXPECT_EQ(log.CountAny(floor, guided), 0);
+  EXPECT_EQ(log.Count(free, guided, ContactKind::CollisionEnter), 1);
+  EXPECT_GT(w.GetPosition(free).x, 3.5f) << "shoved along";
+
+  log.Step(w, 50);
+  EXPECT_EQ(log.Count(floor, guided, ContactKind::CollisionEnter), 1) << "left alone, it meets the floor";
+  EXPECT_NEAR(w.GetPosition(guided).y, 0.5f, 0.05f) << "and rests on it";
 }
 
 // A landmark of kinematic blocks at rest keeps its touching pairs without new entries; a block
