@@ -491,7 +491,10 @@ void Engine::DestroyNow(GameObject* object) {
     object->transform->parent = nullptr;
   }
   for (GameObject* o : subtree)
-    if (o->orderIndex < order.size() && order[o->orderIndex] == o) order[o->orderIndex] = nullptr;
+    if (o->orderIndex < order.size() && order[o->orderIndex] == o) {
+      order[o->orderIndex] = nullptr;
+      firstDead = std::min(firstDead, o->orderIndex);
+    }
   needsCompact = true;
 }
 
@@ -519,8 +522,18 @@ void Engine::FlushDestroyed() {
       coroutines.StopAll(c);
       c->Expire();
       needsCompact = true;
+      partsDestroyed = true;
     }
   }
+}
+
+void Engine::SetSystemSlot(const std::type_info& type, EngineSystem* system) {
+  for (SystemSlot& s : systemSlots)
+    if (*s.type == type) {
+      s.system = system;
+      return;
+    }
+  systemSlots.push_back({&type, system});
 }
 
 void Engine::Compact() {
@@ -528,12 +541,23 @@ void Engine::Compact() {
   needsCompact = false;
   for (HookList& list : hookLists) list.untidy = true;
   TidyHookLists();
-  std::erase(order, nullptr);
-  for (size_t i = 0; i < order.size(); ++i) order[i]->orderIndex = i;
-  for (auto& o : owned)
-    if (!o->destroyed)
+  // Only what changed is visited: a delivered brick going away in most frames of a build would
+  // otherwise cost a pass over every object. `owned` and `order` hold the same objects in the
+  // same order, `order` with a null where one was destroyed.
+  if (firstDead < order.size()) {
+    order.erase(std::remove(order.begin() + static_cast<std::ptrdiff_t>(firstDead), order.end(), nullptr),
+                order.end());
+    for (size_t i = firstDead; i < order.size(); ++i) order[i]->orderIndex = i;
+    owned.erase(std::remove_if(owned.begin() + static_cast<std::ptrdiff_t>(firstDead), owned.end(),
+                               [](const std::unique_ptr<GameObject>& o) { return o->destroyed; }),
+                owned.end());
+  }
+  firstDead = SIZE_MAX;
+  if (partsDestroyed) {
+    partsDestroyed = false;
+    for (auto& o : owned)
       std::erase_if(o->components, [](const std::unique_ptr<Component>& c) { return c->destroying; });
-  std::erase_if(owned, [](const std::unique_ptr<GameObject>& o) { return o->destroyed; });
+  }
 }
 
 GameObject* Engine::FindByName(const std::string& name) const {

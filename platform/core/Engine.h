@@ -1,9 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/AssetDatabase.h"
@@ -53,14 +53,16 @@ class Engine {
   template <class T>
   T* AddSystem(std::unique_ptr<T> system) {
     T* raw = system.get();
-    systemIndex[std::type_index(typeid(T))] = raw;
+    SetSystemSlot(typeid(T), raw);
     systems.push_back(std::move(system));
     return raw;
   }
   template <class T>
   T* GetSystem() const {
-    auto it = systemIndex.find(std::type_index(typeid(T)));
-    return it == systemIndex.end() ? nullptr : static_cast<T*>(it->second);
+    // A few systems, looked up by parts every frame: a scan whose type comparison is a pointer's.
+    for (const SystemSlot& s : systemSlots)
+      if (*s.type == typeid(T)) return static_cast<T*>(s.system);
+    return nullptr;
   }
 
   // --- objects ------------------------------------------------------------------------------
@@ -225,7 +227,12 @@ class Engine {
   void SubtreeChanged(const Transform& root, bool activityOnly) const;
 
   std::vector<std::unique_ptr<EngineSystem>> systems;
-  std::map<std::type_index, EngineSystem*> systemIndex;
+  struct SystemSlot {
+    const std::type_info* type;
+    EngineSystem* system;
+  };
+  void SetSystemSlot(const std::type_info& type, EngineSystem* system);
+  std::vector<SystemSlot> systemSlots;  ///< by the type each was added as
   std::vector<std::unique_ptr<GameObject>> owned;
   std::vector<GameObject*> order;
   std::vector<Ref<Component>> pendingStart;
@@ -244,6 +251,10 @@ class Engine {
   int batchDepth = 0;
   int iterating = 0;
   bool needsCompact = false;
+  /// What the next Compact has to look at: objects from this index of `order` and `owned` on
+  /// (the first one destroyed since the last), and whether a part was destroyed on its own.
+  size_t firstDead = SIZE_MAX;
+  bool partsDestroyed = false;
   uint64_t structureVersion = 1;
   uint64_t usableVersion = 1;
   // ActivationChanged's subtree lists, one per nesting depth, kept for their storage.

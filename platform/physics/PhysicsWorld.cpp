@@ -192,6 +192,44 @@ void PhysicsWorld::Impl::DynamicsWorld::createPredictiveContacts(btScalar timeSt
     releasePredictiveContacts();
 }
 
+void PhysicsWorld::Impl::IslandBatch::processIsland(btCollisionObject** islandBodies, int bodyCount,
+                                                    btPersistentManifold** islandManifolds, int manifoldCount,
+                                                    int islandId) {
+  if (islandId < 0 || info->m_minimumSolverBatchSize <= 1) {
+    solver->solveGroup(islandBodies, bodyCount, islandManifolds, manifoldCount, nullptr, 0, *info, nullptr,
+                       dispatcher);
+    return;
+  }
+  for (int i = 0; i < bodyCount; ++i) bodies.push_back(islandBodies[i]);
+  for (int i = 0; i < manifoldCount; ++i) manifolds.push_back(islandManifolds[i]);
+  if (manifolds.size() > info->m_minimumSolverBatchSize) Solve();
+}
+
+void PhysicsWorld::Impl::IslandBatch::Solve() {
+  solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(),
+                     manifolds.size() ? &manifolds[0] : nullptr, manifolds.size(), nullptr, 0, *info, nullptr,
+                     dispatcher);
+  bodies.resize(0);
+  manifolds.resize(0);
+}
+
+void PhysicsWorld::Impl::DynamicsWorld::solveConstraints(btContactSolverInfo& solverInfo) {
+  // What Bullet does without joints (there are none here), through lists that keep their room.
+  if (getNumConstraints() > 0) {
+    btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+    return;
+  }
+  islands.solver = m_constraintSolver;
+  islands.info = &solverInfo;
+  islands.dispatcher = getDispatcher();
+  islands.bodies.resize(0);
+  islands.manifolds.resize(0);
+  m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+  m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands);
+  islands.Solve();
+  m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+}
+
 void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                       const btDispatcherInfo& info) {
   auto& ours = static_cast<Dispatcher&>(dispatcher);
@@ -235,9 +273,6 @@ PhysicsWorld::Impl::Impl() {
   // Only bodies that moved get new bounding boxes; resting bodies cost nothing per step.
   world.setForceUpdateAllAabbs(false);
   world.setGravity(btVector3(0, -9.81f, 0));
-  // Each island goes to the solver as it is found: Bullet would gather small islands into lists
-  // that grow in play. Islands share no constraint, so each is solved as before, up to rounding.
-  world.getSolverInfo().m_minimumSolverBatchSize = 1;
 }
 
 void PhysicsWorld::Impl::SetAsideRoom() {
@@ -248,6 +283,8 @@ void PhysicsWorld::Impl::SetAsideRoom() {
     list->reserve(kBodyRoom);
   world.getCollisionObjectArray().reserve(2 * kBodyRoom);
   dispatcher.manifolds.reserve(4);
+  world.islands.bodies.reserve(kBodyRoom);
+  world.islands.manifolds.reserve(4 * kBodyRoom);
   overlapScratch.reserve(kBodyRoom);
   bodies.Reserve(4 * kBodyRoom);  // ids climb through a level while its first bodies live on
   touchScratch.reserve(kBodyRoom);

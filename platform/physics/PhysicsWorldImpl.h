@@ -1,5 +1,6 @@
 #pragma once
 // Internal to platform/physics: the Bullet side of PhysicsWorld. Game code never includes this.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -166,11 +167,25 @@ class PhysicsWorld::Impl {
       m_orderFrictionConstraintPool.reserve(4096);
     }
   } solver;
+  /// Bullet's batching of small simulation islands for the solver, with its lists made once: a
+  /// call per island costs more than its rows when a demolition has fifty pieces in the air.
+  struct IslandBatch : btSimulationIslandManager::IslandCallback {
+    btConstraintSolver* solver = nullptr;
+    btContactSolverInfo* info = nullptr;
+    btDispatcher* dispatcher = nullptr;
+    btAlignedObjectArray<btCollisionObject*> bodies;
+    btAlignedObjectArray<btPersistentManifold*> manifolds;
+    void processIsland(btCollisionObject** islandBodies, int bodyCount,
+                       btPersistentManifold** islandManifolds, int manifoldCount, int islandId) override;
+    void Solve();
+  };
   /// Bullet's world, passing over its continuous-collision pass while no body asks for it: Bullet
   /// would still predict every awake body's motion for that pass at every step.
   struct DynamicsWorld : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void createPredictiveContacts(btScalar timeStep) override;
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
+    IslandBatch islands;
   } world{&dispatcher, &broadphase, &solver, &config};
 
   struct PairFilter : btOverlapFilterCallback {

@@ -111,6 +111,35 @@ TEST_F(LifecycleTest, DeferredDestroyWaitsForEndOfFrameImmediateDoesNot) {
   EXPECT_LT(IndexOf("a.LateUpdate"), IndexOf("a.OnDestroy"));
 }
 
+TEST_F(LifecycleTest, ObjectsKeepCreationOrderAsOnesAnywhereInTheListGo) {
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) engine.CreateObject(name);
+  auto names = [this] {
+    std::string s;
+    for (GameObject* o : engine.Objects()) s += o ? o->name : "-";
+    return s;
+  };
+  engine.Destroy(engine.FindByName("d"));
+  engine.Step();
+  EXPECT_EQ(names(), "abcef");
+  // Two in one frame, one before the first gone; then the list's last and an immediate one.
+  engine.Destroy(engine.FindByName("e"));
+  engine.Destroy(engine.FindByName("b"));
+  engine.Step();
+  EXPECT_EQ(names(), "acf");
+  engine.Destroy(engine.FindByName("f"));
+  engine.DestroyImmediate(engine.FindByName("a"));
+  engine.Step();
+  EXPECT_EQ(names(), "c");
+  GameObject* g = engine.CreateObject("g");
+  Recorder* part = g->AddComponent<Recorder>();
+  engine.Step();
+  engine.Destroy(part);
+  engine.Step();
+  EXPECT_EQ(names(), "cg");
+  EXPECT_EQ(g->GetComponent<Recorder>(), nullptr) << "a part destroyed on its own leaves its object";
+  EXPECT_EQ(g->Components().size(), 1u) << "only the transform is left";
+}
+
 TEST_F(LifecycleTest, DestroyWithDelayAndChildrenGoTogether) {
   GameObject* parent = engine.CreateObject("parent");
   GameObject* child = engine.CreateObject("child", parent->transform);

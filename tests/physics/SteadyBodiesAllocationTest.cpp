@@ -36,6 +36,35 @@ TEST(SteadyBodies, BodiesMadeAndRemovedEveryStepNextToRestingOnesReuseTheirBlock
   EXPECT_EQ(allocations, 0u);
 }
 
+TEST(SteadyBodies, ADemolitionsWorthOfIslandsIsSolvedInBatchesWithoutAllocating) {
+  if (!BulletMemory::Installed()) GTEST_SKIP() << "Bullet's blocks go to the heap under AddressSanitizer";
+  PhysicsWorld w;
+  AddFloor(w);
+  // 300 bricks apart from each other, each its own island on the floor: the solver takes them
+  // in batches of about 128 contacts, and every one of them has to be solved. The first drop
+  // gives Bullet's lists their room; the second must find it.
+  std::vector<BodyId> bricks;
+  auto drop = [&] {
+    for (int i = 0; i < 300; ++i)
+      bricks.push_back(AddBox(
+          w, {-18.0f + 1.2f * static_cast<float>(i % 30), 0.4f, -18.0f + 1.2f * static_cast<float>(i / 30)},
+          {0.6f, 0.3f, 0.3f}, BodyMotion::Dynamic));
+    for (int i = 0; i < 50; ++i) w.Step(kStep);
+  };
+  drop();
+  for (BodyId b : bricks) {
+    const float y = w.GetPosition(b).y;
+    ASSERT_NEAR(y, 0.15f, 0.02f) << "brick " << b << " rests on the floor";
+  }
+  for (BodyId b : bricks) w.DestroyBody(b);
+  bricks.clear();
+  bricks.reserve(300);
+  const uint64_t before = AllocationCount();
+  drop();
+  const uint64_t allocations = AllocationCount() - before;  // before any assertion allocates
+  EXPECT_EQ(allocations, 0u);
+}
+
 TEST(SteadyBodies, ACharacterRunningThroughAFieldOfBricksAllocatesNothingOnceWarm) {
   if (!BulletMemory::Installed()) GTEST_SKIP() << "Bullet's blocks go to the heap under AddressSanitizer";
   PhysicsWorld w;
