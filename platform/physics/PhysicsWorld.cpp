@@ -192,6 +192,18 @@ void PhysicsWorld::Impl::DynamicsWorld::createPredictiveContacts(btScalar timeSt
     releasePredictiveContacts();
 }
 
+void PhysicsWorld::Impl::DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  // Bullet's, without two things that change nothing: damping that no body here has (two powers
+  // per body and step), and predicting sleeping bodies, whose prediction nothing reads before
+  // they wake and are predicted again.
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+    if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0) body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
+}
+
 void PhysicsWorld::Impl::IslandBatch::processIsland(btCollisionObject** islandBodies, int bodyCount,
                                                     btPersistentManifold** islandManifolds, int manifoldCount,
                                                     int islandId) {

@@ -184,6 +184,7 @@ class PhysicsWorld::Impl {
   struct DynamicsWorld : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void createPredictiveContacts(btScalar timeStep) override;
+    void predictUnconstraintMotion(btScalar timeStep) override;
     void solveConstraints(btContactSolverInfo& solverInfo) override;
     IslandBatch islands;
   } world{&dispatcher, &broadphase, &solver, &config};
