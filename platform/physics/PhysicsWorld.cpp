@@ -204,6 +204,32 @@ void PhysicsWorld::Impl::DynamicsWorld::predictUnconstraintMotion(btScalar timeS
   }
 }
 
+void PhysicsWorld::Impl::RoomySolver::solveGroupCacheFriendlySplitImpulseIterations(
+    btCollisionObject**, int, btPersistentManifold**, int, btTypedConstraint**, int,
+    const btContactSolverInfo& info, btIDebugDraw*) {
+  if (!info.m_splitImpulse) return;
+  // A row without a penetration to resolve changes nothing and adds nothing to the residual,
+  // unless its scale is not finite (Bullet's residual would then be NaN): those stay in.
+  penetrating.resize(0);
+  for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+    const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+    if (c.m_rhsPenetration != 0 || !std::isfinite(1. / c.m_jacDiagABInv))
+      penetrating.push_back(m_orderTmpConstraintPool[j]);
+  }
+  if (penetrating.size() == 0) return;
+  for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
+    btScalar leastSquaresResidual = 0.f;
+    for (int j = 0; j < penetrating.size(); ++j) {
+      const btSolverConstraint& c = m_tmpSolverContactConstraintPool[penetrating[j]];
+      const btScalar residual = resolveSplitPenetrationImpulse(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                               m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+      leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+    }
+    if (leastSquaresResidual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1)
+      break;
+  }
+}
+
 void PhysicsWorld::Impl::IslandBatch::processIsland(btCollisionObject** islandBodies, int bodyCount,
                                                     btPersistentManifold** islandManifolds, int manifoldCount,
                                                     int islandId) {

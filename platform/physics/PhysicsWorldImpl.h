@@ -165,7 +165,16 @@ class PhysicsWorld::Impl {
       m_tmpSolverContactFrictionConstraintPool.reserve(4096);
       m_orderTmpConstraintPool.reserve(2048);
       m_orderFrictionConstraintPool.reserve(4096);
+      penetrating.reserve(2048);
     }
+    /// Bullet's penetration pass over only the contact rows it can change: the others return
+    /// nothing and push nothing, but a batch of islands passed over all of them ten times.
+    void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
+                                                       btPersistentManifold** manifolds, int numManifolds,
+                                                       btTypedConstraint** constraints, int numConstraints,
+                                                       const btContactSolverInfo& info,
+                                                       btIDebugDraw* draw) override;
+    btAlignedObjectArray<int> penetrating;  ///< rows of the contact pool, in the solver's order
   } solver;
   /// Bullet's batching of small simulation islands for the solver, with its lists made once: a
   /// call per island costs more than its rows when a demolition has fifty pieces in the air.
