@@ -193,14 +193,16 @@ void PhysicsWorld::Impl::DynamicsWorld::createPredictiveContacts(btScalar timeSt
 }
 
 void PhysicsWorld::Impl::DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
-  // Bullet's, without two things that change nothing: damping that no body here has (two powers
-  // per body and step), and predicting sleeping bodies, whose prediction nothing reads before
-  // they wake and are predicted again.
+  // Bullet's, without what changes nothing here: damping that no body has (two powers per body
+  // and step); predicting sleeping bodies, whose prediction nothing reads before they wake and are
+  // predicted again; and, without swept boxes, any prediction (only those and continuous
+  // collision read it).
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
     if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0) body->applyDamping(timeStep);
-    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    if (getDispatchInfo().m_useContinuous)
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
   }
 }
 
@@ -310,6 +312,10 @@ PhysicsWorld::Impl::Impl() {
   world.getPairCache()->setOverlapFilterCallback(&filter);
   // Only bodies that moved get new bounding boxes; resting bodies cost nothing per step.
   world.setForceUpdateAllAabbs(false);
+  // Broadphase boxes are the bodies' boxes where they are, not swept over the step to come: the
+  // sweep is for continuous collision, which no body here uses, and the narrowphase looks only at
+  // where bodies are. Swept boxes made pairs (box tests, tree updates) for fast pieces a step early.
+  world.getDispatchInfo().m_useContinuous = false;
   world.setGravity(btVector3(0, -9.81f, 0));
 }
 
@@ -321,6 +327,7 @@ void PhysicsWorld::Impl::SetAsideRoom() {
     list->reserve(kBodyRoom);
   world.getCollisionObjectArray().reserve(2 * kBodyRoom);
   dispatcher.manifolds.reserve(4);
+  placedGuided.reserve(kBodyRoom);
   world.islands.bodies.reserve(kBodyRoom);
   world.islands.manifolds.reserve(4 * kBodyRoom);
   overlapScratch.reserve(kBodyRoom);
@@ -744,7 +751,23 @@ void PhysicsWorld::Impl::ApplyForces() {
 void PhysicsWorld::Impl::Simulate(float dt) {
   dispatcher.step = stepCount;
   dispatcher.anyGuided = guidedBodies > 0;
+  // A guided body the game placed for this step is left out of Bullet's gravity and integration
+  // (the game's next placement overrides both); it stays in the islands of the free bodies it
+  // touches, so it still pushes them.
+  placedGuided.clear();
+  if (guidedBodies > 0) {
+    const auto& nonStatic = world.getNonStaticRigidBodies();
+    for (int i = 0; i < nonStatic.size(); ++i) {
+      const BodyRec* r = RecOf(nonStatic[i]);
+      if (r && r->guided && r->motion == BodyMotion::Dynamic && r->placedForStep == stepCount &&
+          nonStatic[i]->isActive()) {
+        nonStatic[i]->forceActivationState(DISABLE_SIMULATION);
+        placedGuided.push_back(nonStatic[i]);
+      }
+    }
+  }
   world.stepSimulation(dt, 0, dt);
+  for (btRigidBody* b : placedGuided) b->forceActivationState(ACTIVE_TAG);
   ++worldEdits;
 
   const auto& dynamicBodies = world.getNonStaticRigidBodies();

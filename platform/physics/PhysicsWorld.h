@@ -112,7 +112,8 @@ class PhysicsWorld : public EngineSystem {
   /// stop). In a step that follows such a placement it still pushes the free dynamic bodies in
   /// its way, but it makes no contact, and reports none, with static or kinematic bodies or with
   /// other guided bodies placed for that step: the game overrides its pose anyway, so those
-  /// contacts could only change a velocity nobody sees. Unplaced it is an ordinary dynamic body.
+  /// contacts could only change a velocity nobody sees. In such a step Bullet neither applies
+  /// gravity to it nor moves it. Unplaced it is an ordinary dynamic body.
   void SetGuided(BodyId id, bool guided);
   bool IsGuided(BodyId id) const;
   void SetMass(BodyId id, float mass);

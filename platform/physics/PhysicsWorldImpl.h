@@ -235,6 +235,7 @@ class PhysicsWorld::Impl {
   std::vector<ContactEvent> events;
   // Scratch lists of Step, kept so that steps reuse their storage.
   std::vector<BodyId> stillAwakeScratch;
+  std::vector<btRigidBody*> placedGuided;  ///< guided bodies left out of the step being simulated
   std::vector<TouchPair> touchScratch;
   std::vector<std::pair<BodyId, BodyId>> touchingScratch;
   std::vector<BodyId> overlapScratch;  ///< CheckSphere's answer

@@ -277,6 +277,9 @@ TEST(ContactRules, GuidedBodyPlacedEachStepMeetsOnlyFreeBodies) {
     // Held in the block while the free box settles, then through it, sunk into the floor.
     w.SetPose(guided, {0.1f * std::max(i, 0), 0.4f, 0}, {});
     log.Step(w);
+    if (i == 0) {
+      EXPECT_EQ(w.GetPosition(guided).y, 0.4f) << "gravity does not move a placed body";
+    }
   }
   EXPECT_EQ(log.Count(floor, free, ContactKind::CollisionEnter), 1);
   EXPECT_EQ(log.CountAny(block, guided), 0);
