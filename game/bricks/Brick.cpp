@@ -103,8 +103,8 @@ Coroutine Brick::DisablePhysics() {
   // that support moves away): resting there it would float once the support has left.
   auto settled = [alive] {
     if (!alive) return true;
-    if (alive->SqrSpeed() > kSettleSqrSpeed) return false;
     RigidBody* body = alive->GetComponent<RigidBody>();
+    if (body && body->SqrSpeed() > kSettleSqrSpeed) return false;
     // A piece blown out of the arena was stopped below it, where nothing will ever hold it.
     if (alive->HasFirmSupport() || (body && body->HasFallenOut())) return true;
     if (body) body->WakeUp();

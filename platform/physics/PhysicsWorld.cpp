@@ -197,12 +197,12 @@ void PhysicsWorld::Impl::DynamicsWorld::predictUnconstraintMotion(btScalar timeS
   // and step); predicting sleeping bodies, whose prediction nothing reads before they wake and are
   // predicted again; and, without swept boxes, any prediction (only those and continuous
   // collision read it).
+  const bool predict = getDispatchInfo().m_useContinuous;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
     if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0) body->applyDamping(timeStep);
-    if (getDispatchInfo().m_useContinuous)
-      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    if (predict) body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
   }
 }
 
@@ -262,8 +262,6 @@ void PhysicsWorld::Impl::DynamicsWorld::solveConstraints(btContactSolverInfo& so
   islands.solver = m_constraintSolver;
   islands.info = &solverInfo;
   islands.dispatcher = getDispatcher();
-  islands.bodies.resize(0);
-  islands.manifolds.resize(0);
   m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
   m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands);
   islands.Solve();

@@ -188,8 +188,9 @@ class PhysicsWorld::Impl {
                        btPersistentManifold** islandManifolds, int manifoldCount, int islandId) override;
     void Solve();
   };
-  /// Bullet's world, passing over its continuous-collision pass while no body asks for it: Bullet
-  /// would still predict every awake body's motion for that pass at every step.
+  /// Bullet's world, passing over its continuous-collision pass while no body asks for it (Bullet
+  /// would still predict every awake body's motion for it), predicting only what something reads,
+  /// and solving small islands in batches through lists with room set aside.
   struct DynamicsWorld : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void createPredictiveContacts(btScalar timeStep) override;
