@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
 
 void AnimationObject::Describe(TypeBuilder<AnimationObject>& t) {
   t.Field("fx", &AnimationObject::fx)
@@ -24,6 +25,12 @@ void AnimationObject::ActivateAnimation() {
 }
 
 void AnimationObject::AnimationRocket() {
+  // The lifted landmark is scenery: its blocks are inert triggers that nothing listens to once the
+  // match is decided, and moving each one's box through the physics every step would cost more
+  // than the rest of the show.
+  std::vector<Collider*> colliders;
+  gameObject->GetComponentsInChildren(colliders);
+  for (Collider* c : colliders) c->SetEnabled(false);
   GetEngine().tweens.MoveY(transform, transform->GetPosition().y + kRocketLift, kRocketLiftTime);
 }
 

@@ -22,7 +22,7 @@ class AnimationObject : public Component {
 
   /// The landmark show.
   void ActivateAnimation();
-  /// Lifts the object 20 units over 3 s.
+  /// Lifts the object 20 units over 3 s; its colliders leave the physics (it is scenery now).
   void AnimationRocket();
 
   static constexpr float kRocketLift = 20.0f;     ///< [units]

@@ -6,6 +6,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Template.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RigidBody.h"
 
 namespace {
 
@@ -105,6 +108,13 @@ struct Landmark {
 TEST(LandmarkShow, RocketRisesTwentyUnitsInThreeSecondsWithItsEffectsShown) {
   Landmark l([](AnimationObject& a) { a.isRocket = true; });
   l.show->transform->SetPosition({3, 0, -4});
+  // A built block: a kinematic trigger, as the landmark's slots are.
+  GameObject* block = l.e.CreateObject("Block", l.show->transform);
+  block->AddComponent<RigidBody>()->isKinematic = true;
+  block->AddComponent<BoxCollider>()->isTrigger = true;
+  block->transform->SetLocalPosition({0, 0.5f, 0});
+  l.e.Simulate(0.1f);
+  ASSERT_TRUE(Physics::CheckSphere(l.e, {3, 0.5f, -4}, 0.1f, LayerMask::Everything, true));
   l.show->ActivateAnimation();
   EXPECT_TRUE(l.flame->ActiveSelf());
   EXPECT_TRUE(l.smoke->ActiveSelf());
@@ -115,6 +125,9 @@ TEST(LandmarkShow, RocketRisesTwentyUnitsInThreeSecondsWithItsEffectsShown) {
   l.e.Simulate(1.6f);
   EXPECT_TRUE(Vector3::ApproxEqual(l.show->transform->GetPosition(), {3, 20, -4}));
   EXPECT_FALSE(l.controller->IsEnabled());
+  // The lifted landmark is scenery: its blocks left the physics (moving them there cost steps).
+  EXPECT_TRUE(Vector3::ApproxEqual(block->transform->GetPosition(), {3, 20.5f, -4}));
+  EXPECT_FALSE(Physics::CheckSphere(l.e, {3, 20.5f, -4}, 0.1f, LayerMask::Everything, true));
 }
 
 TEST(LandmarkShow, KindsDecideWhatElseHappens) {
