@@ -14,6 +14,7 @@
 #include "platform/physics/LayerCollisionMatrix.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RestingBroadphase.h"
+#include "platform/physics/SolverRows.h"
 
 class CapsuleMover;
 
@@ -166,6 +167,23 @@ class PhysicsWorld::Impl {
       m_orderTmpConstraintPool.reserve(2048);
       m_orderFrictionConstraintPool.reserve(4096);
       penetrating.reserve(2048);
+      UseOwnRows();
+    }
+    /// Bullet puts its own rows back when it sees a new solver mode, in its setup: after it, ours.
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                          btPersistentManifold** manifolds, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info, btIDebugDraw* draw) override {
+      const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+          bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, draw);
+      UseOwnRows();
+      return r;
+    }
+    void UseOwnRows() {
+      if (!SolverRows::kFaster) return;
+      m_resolveSingleConstraintRowLowerLimit = &SolverRows::Contact;
+      m_resolveSingleConstraintRowGeneric = &SolverRows::Friction;
+      m_resolveSplitPenetrationImpulse = &SolverRows::Penetration;
     }
     /// Bullet's penetration pass over only the contact rows it can change: the others return
     /// nothing and push nothing, but a batch of islands passed over all of them ten times.
