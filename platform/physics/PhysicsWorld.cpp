@@ -477,7 +477,13 @@ void PhysicsWorld::Impl::Destroy(BodyId id) {
   }
   if (rec->guided) --guidedBodies;
   bodies.Clear(id);
-  --liveBodies;
+  // An empty world (a scene gone) starts afresh, so that the next scene plays the same whatever
+  // came before it: the broadphase's incremental rebalancing carries on from step to step, and
+  // the order bodies join the world in is scrambled from their ids, counted from here.
+  if (--liveBodies == 0) {
+    broadphase.Restart(&dispatcher);
+    firstSceneId = bodies.NextId();
+  }
 }
 
 void PhysicsWorld::Impl::AddToWorld(BodyRec& rec) {
@@ -502,9 +508,10 @@ void PhysicsWorld::Impl::FlushAdds() {
   std::vector<BodyId>& ids = flushingAdds;
   ids.clear();
   ids.swap(queuedAdds);
-  // A fixed scramble of the ids: deterministic, and far from the row-by-row order of a field.
-  auto scramble = [](BodyId id) {
-    uint64_t z = id + 0x9E3779B97F4A7C15ull;
+  // A fixed scramble of the ids (counted in the scene, from 1): deterministic, and far from the
+  // row-by-row order of a field.
+  auto scramble = [this](BodyId id) {
+    uint64_t z = (id - firstSceneId + 1) + 0x9E3779B97F4A7C15ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);

@@ -224,6 +224,7 @@ class PhysicsWorld::Impl {
 
   IdSlots<BodyId, std::unique_ptr<BodyRec>> bodies;  ///< null once destroyed
   int liveBodies = 0;
+  BodyId firstSceneId = 1;          ///< the next id when the world was last empty
   int guidedBodies = 0;             ///< bodies with the guided flag
   uint64_t staticSolidVersion = 0;  ///< bumped when a static solid body enters or leaves the world
   LayerCollisionMatrix layers;

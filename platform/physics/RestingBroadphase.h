@@ -16,6 +16,11 @@ struct RestingBroadphase : btDbvtBroadphase {
                                  btDispatcher* dispatcher) override;
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
+  /// Back to the state of a new broadphase, once it holds no proxies (else nothing changes).
+  void Restart(btDispatcher* dispatcher) {
+    resetPool(dispatcher);
+    m_deferedcollide = true;
+  }
   /// Rebuilds the tree of resting proxies balanced (after many were added at once).
   void RebalanceResting() { m_sets[FIXED_SET].optimizeTopDown(8); }  // Bullet's default 128 is cubic in it
 };

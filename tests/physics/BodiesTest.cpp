@@ -285,10 +285,10 @@ TEST(Bodies, TriangleMeshCannotBeDynamic) {
   EXPECT_EQ(log.Lines().size(), 2u);
 }
 
-/// Poses of every body after every step of a busy scene, as raw floats.
-std::vector<float> RunBusyScene() {
-  PhysicsWorld w;
-  AddFloor(w);
+/// Poses of every body after every step of a busy scene in `w`, as raw floats; the bodies of the
+/// contacts are counted from the scene's first.
+std::vector<float> RunBusyScene(PhysicsWorld& w) {
+  const BodyId floor = AddFloor(w);
   std::mt19937 rng(1234);
   std::uniform_real_distribution<float> u(-3, 3);
   std::vector<BodyId> ids;
@@ -317,16 +317,44 @@ std::vector<float> RunBusyScene() {
       out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
     }
     for (const ContactEvent& e : w.Events())
-      out.insert(out.end(), {static_cast<float>(e.a), static_cast<float>(e.b), e.point.x, e.point.y});
+      out.insert(out.end(),
+                 {static_cast<float>(e.a - floor), static_cast<float>(e.b - floor), e.point.x, e.point.y});
   }
+  for (BodyId id : ids) w.DestroyBody(id);
+  w.DestroyBody(floor);
   return out;
 }
 
 TEST(Bodies, SameInputsGiveIdenticalPosesAfterEveryStep) {
-  const std::vector<float> first = RunBusyScene();
-  const std::vector<float> second = RunBusyScene();
+  PhysicsWorld a, b;
+  const std::vector<float> first = RunBusyScene(a);
+  const std::vector<float> second = RunBusyScene(b);
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
+TEST(Bodies, ASceneInAWorldEmptiedOfTheLastPlaysAsInANewWorld) {
+  PhysicsWorld fresh;
+  const std::vector<float> expected = RunBusyScene(fresh);
+  // The scene before (the levels of a run): other bodies, pushed about and sent through the
+  // broadphase for a while, all gone before the next scene starts.
+  PhysicsWorld used;
+  for (int run = 0; run < 2; ++run) {
+    std::vector<BodyId> before{AddFloor(used)};
+    for (int i = 0; i < 25 + 10 * run; ++i)
+      before.push_back(AddBox(used, {0.2f * static_cast<float>(i % 5), 1 + 0.5f * static_cast<float>(i), 0},
+                              kBrickSize, BodyMotion::Dynamic));
+    const BodyId sweeper = AddBox(used, {-5, 0.5f, 0}, {1, 1, 1}, BodyMotion::Kinematic);
+    for (int step = 0; step < 150; ++step) {
+      used.SetPose(sweeper, {-5 + 0.07f * static_cast<float>(step), 0.5f, 0}, Quaternion::Identity());
+      used.Step(kStep);
+    }
+    for (BodyId id : before) used.DestroyBody(id);
+    used.DestroyBody(sweeper);
+  }
+  const std::vector<float> after = RunBusyScene(used);
+  ASSERT_EQ(expected.size(), after.size());
+  EXPECT_EQ(std::memcmp(expected.data(), after.data(), expected.size() * sizeof(float)), 0);
 }
 
 TEST(Bodies, RestingBricksStayAsleepAndFormNoPairs) {
