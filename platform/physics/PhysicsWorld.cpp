@@ -206,6 +206,38 @@ void PhysicsWorld::Impl::DynamicsWorld::predictUnconstraintMotion(btScalar timeS
   }
 }
 
+btScalar PhysicsWorld::Impl::RoomySolver::solveSingleIteration(
+    int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+    int numManifolds, btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+    btIDebugDraw* draw) {
+  const int unusual = SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
+  if (!SolverRows::kFaster || (info.m_solverMode & unusual) || numConstraints > 0 ||
+      m_tmpSolverNonContactConstraintPool.size() > 0 ||
+      m_tmpSolverContactRollingFrictionConstraintPool.size() > 0)
+    return btSequentialImpulseConstraintSolver::solveSingleIteration(
+        iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, draw);
+  btScalar leastSquaresResidual = 0.f;
+  if (iteration >= info.m_numIterations) return leastSquaresResidual;
+  for (int j = 0; j < m_tmpSolverContactConstraintPool.size(); ++j) {
+    const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+    const btScalar residual = SolverRows::Contact(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                  m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+    leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+  }
+  for (int j = 0; j < m_tmpSolverContactFrictionConstraintPool.size(); ++j) {
+    btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+    const btScalar totalImpulse = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+    if (totalImpulse > btScalar(0)) {
+      c.m_lowerLimit = -(c.m_friction * totalImpulse);
+      c.m_upperLimit = c.m_friction * totalImpulse;
+      const btScalar residual = SolverRows::Friction(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                     m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+      leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
+    }
+  }
+  return leastSquaresResidual;
+}
+
 void PhysicsWorld::Impl::RoomySolver::solveGroupCacheFriendlySplitImpulseIterations(
     btCollisionObject**, int, btPersistentManifold**, int, btTypedConstraint**, int,
     const btContactSolverInfo& info, btIDebugDraw*) {
@@ -223,8 +255,10 @@ void PhysicsWorld::Impl::RoomySolver::solveGroupCacheFriendlySplitImpulseIterati
     btScalar leastSquaresResidual = 0.f;
     for (int j = 0; j < penetrating.size(); ++j) {
       const btSolverConstraint& c = m_tmpSolverContactConstraintPool[penetrating[j]];
-      const btScalar residual = resolveSplitPenetrationImpulse(m_tmpSolverBodyPool[c.m_solverBodyIdA],
-                                                               m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+      btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
+      btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
+      const btScalar residual =
+          SolverRows::kFaster ? SolverRows::Penetration(a, b, c) : resolveSplitPenetrationImpulse(a, b, c);
       leastSquaresResidual = btMax(leastSquaresResidual, residual * residual);
     }
     if (leastSquaresResidual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1)

@@ -185,6 +185,14 @@ class PhysicsWorld::Impl {
       m_resolveSingleConstraintRowGeneric = &SolverRows::Friction;
       m_resolveSplitPenetrationImpulse = &SolverRows::Penetration;
     }
+    /// One of Bullet's solver iterations over contacts and their friction, as Bullet does it (all
+    /// contact rows, then the friction rows within the limits their contacts allow), calling our
+    /// rows directly; anything else it may hold (joints, rolling friction, a shuffled or
+    /// interleaved order) goes to Bullet's own.
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                  btPersistentManifold** manifolds, int numManifolds,
+                                  btTypedConstraint** constraints, int numConstraints,
+                                  const btContactSolverInfo& info, btIDebugDraw* draw) override;
     /// Bullet's penetration pass over only the contact rows it can change: the others return
     /// nothing and push nothing, but a batch of islands passed over all of them ten times.
     void solveGroupCacheFriendlySplitImpulseIterations(btCollisionObject** bodies, int numBodies,
