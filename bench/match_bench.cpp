@@ -151,23 +151,33 @@ void BM_AutoplayTenLevels(benchmark::State& state) {
 BENCHMARK(BM_AutoplayTenLevels)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// The four landmarks side by side: one autoplayed level of each (`--template T`) for each of six
-/// seeds, interleaved seed by seed so that the machine's drift falls on all four alike. Per
-/// landmark (`cpu_rate_t0` .. `cpu_rate_t3`): game seconds per CPU second of its levels, each
-/// timed from its scene load to its line; costliest_over_cheapest compares them (goal <= 1.2).
+/// seeds, interleaved seed by seed so that the machine's drift falls on all four alike. Each level
+/// is played three times in a row and its cheapest run counts: the work is the same each time, so
+/// the cheapest is the one the machine disturbed least. Per landmark (`cpu_rate_t0` ..
+/// `cpu_rate_t3`): game seconds per CPU second of its levels, each timed from its scene load to its
+/// line; costliest_over_cheapest compares them (goal <= 1.2).
 void BM_LandmarkLevels(benchmark::State& state) {
   constexpr int kSeeds = 6;
+  constexpr int kRuns = 3;
   std::array<double, 4> game{};
   std::array<double, 4> cpu{};
   for (auto _ : state)
     for (int seed = 1; seed <= kSeeds; ++seed)
       for (int t = 0; t < 4; ++t) {
-        Session s(static_cast<uint64_t>(seed), false, 1, t);
-        const double start = ThreadCpuSeconds();
-        s.Runner().Begin();
-        while (s.Frame()) {
+        double cheapest = 0;
+        double seconds = 0;
+        for (int run = 0; run < kRuns; ++run) {
+          Session s(static_cast<uint64_t>(seed), false, 1, t);
+          const double start = ThreadCpuSeconds();
+          s.Runner().Begin();
+          while (s.Frame()) {
+          }
+          const double used = ThreadCpuSeconds() - start;
+          if (run == 0 || used < cheapest) cheapest = used;
+          seconds = s.GetEngine().time.time;
         }
-        cpu[static_cast<size_t>(t)] += ThreadCpuSeconds() - start;
-        game[static_cast<size_t>(t)] += s.GetEngine().time.time;
+        cpu[static_cast<size_t>(t)] += cheapest;
+        game[static_cast<size_t>(t)] += seconds;
       }
   double best = 0;
   double worst = 0;
