@@ -20,55 +20,46 @@ struct SolverRows {
 #endif
 
   static btScalar Contact(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-    float delta = Unclamped(c.m_rhs, c.m_appliedImpulse, c, a.m_deltaLinearVelocity, a.m_deltaAngularVelocity,
-                            b.m_deltaLinearVelocity, b.m_deltaAngularVelocity);
-    const float sum = btScalar(c.m_appliedImpulse) + delta;
-    if (sum < c.m_lowerLimit) {
-      delta = c.m_lowerLimit - c.m_appliedImpulse;
-      c.m_appliedImpulse = c.m_lowerLimit;
-    } else {
-      c.m_appliedImpulse = sum;
-    }
-    ApplyToVelocities(a, b, c, delta);
-    return Residual(delta, c);
+    return Row<false, false>(a, b, c);
   }
 
   static btScalar Friction(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-    float delta = Unclamped(c.m_rhs, c.m_appliedImpulse, c, a.m_deltaLinearVelocity, a.m_deltaAngularVelocity,
-                            b.m_deltaLinearVelocity, b.m_deltaAngularVelocity);
-    const float sum = btScalar(c.m_appliedImpulse) + delta;
-    if (sum < c.m_lowerLimit) {
-      delta = c.m_lowerLimit - c.m_appliedImpulse;
-      c.m_appliedImpulse = c.m_lowerLimit;
-    } else if (sum > c.m_upperLimit) {
-      delta = c.m_upperLimit - c.m_appliedImpulse;
-      c.m_appliedImpulse = c.m_upperLimit;
-    } else {
-      c.m_appliedImpulse = sum;
-    }
-    ApplyToVelocities(a, b, c, delta);
-    return Residual(delta, c);
+    return Row<true, false>(a, b, c);
   }
 
   static btScalar Penetration(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-    float delta = 0.f;
-    if (c.m_rhsPenetration) {
-      delta = Unclamped(c.m_rhsPenetration, c.m_appliedPushImpulse, c, a.m_pushVelocity, a.m_turnVelocity,
-                        b.m_pushVelocity, b.m_turnVelocity);
-      const float sum = btScalar(c.m_appliedPushImpulse) + delta;
-      if (sum < c.m_lowerLimit) {
-        delta = c.m_lowerLimit - c.m_appliedPushImpulse;
-        c.m_appliedPushImpulse = c.m_lowerLimit;
-      } else {
-        c.m_appliedPushImpulse = sum;
-      }
-      Apply(a, a.m_pushVelocity, a.m_turnVelocity, c.m_contactNormal1, c.m_angularComponentA, delta);
-      Apply(b, b.m_pushVelocity, b.m_turnVelocity, c.m_contactNormal2, c.m_angularComponentB, delta);
-    }
-    return Residual(delta, c);
+    if (!c.m_rhsPenetration) return Residual(0.f, c);
+    return Row<false, true>(a, b, c);
   }
 
  private:
+  /// One row: its impulse clamped to at least its lower limit (and, with `kUpper`, at most its
+  /// upper one), then applied to both bodies. `kPush` is the penetration pass, which has rows of
+  /// its own right-hand side and impulse and moves the bodies' push and turn velocities.
+  template <bool kUpper, bool kPush>
+  static btScalar Row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    btScalar& applied = kPush ? c.m_appliedPushImpulse : c.m_appliedImpulse;
+    btVector3& linearA = kPush ? a.m_pushVelocity : a.m_deltaLinearVelocity;
+    btVector3& angularA = kPush ? a.m_turnVelocity : a.m_deltaAngularVelocity;
+    btVector3& linearB = kPush ? b.m_pushVelocity : b.m_deltaLinearVelocity;
+    btVector3& angularB = kPush ? b.m_turnVelocity : b.m_deltaAngularVelocity;
+    float delta =
+        Unclamped(kPush ? c.m_rhsPenetration : c.m_rhs, applied, c, linearA, angularA, linearB, angularB);
+    const float sum = applied + delta;
+    if (sum < c.m_lowerLimit) {
+      delta = c.m_lowerLimit - applied;
+      applied = c.m_lowerLimit;
+    } else if (kUpper && sum > c.m_upperLimit) {
+      delta = c.m_upperLimit - applied;
+      applied = c.m_upperLimit;
+    } else {
+      applied = sum;
+    }
+    Apply(a, linearA, angularA, c.m_contactNormal1, c.m_angularComponentA, delta);
+    Apply(b, linearB, angularB, c.m_contactNormal2, c.m_angularComponentB, delta);
+    return Residual(delta, c);
+  }
+
 #if defined(__SSE2__)
   static __m128 Load(const btVector3& v) {
     return _mm_loadu_ps(v.m_floats);
@@ -133,13 +124,6 @@ struct SolverRows {
     delta -= along1 * c.m_jacDiagABInv;
     delta -= along2 * c.m_jacDiagABInv;
     return delta;
-  }
-
-  static void ApplyToVelocities(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c, float delta) {
-    Apply(a, a.m_deltaLinearVelocity, a.m_deltaAngularVelocity, c.m_contactNormal1, c.m_angularComponentA,
-          delta);
-    Apply(b, b.m_deltaLinearVelocity, b.m_deltaAngularVelocity, c.m_contactNormal2, c.m_angularComponentB,
-          delta);
   }
 
   /// The row's residual as Bullet measures it (in double, then rounded).
