@@ -167,23 +167,6 @@ class PhysicsWorld::Impl {
       m_orderTmpConstraintPool.reserve(2048);
       m_orderFrictionConstraintPool.reserve(4096);
       penetrating.reserve(2048);
-      UseOwnRows();
-    }
-    /// Bullet puts its own rows back when it sees a new solver mode, in its setup: after it, ours.
-    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
-                                          btPersistentManifold** manifolds, int numManifolds,
-                                          btTypedConstraint** constraints, int numConstraints,
-                                          const btContactSolverInfo& info, btIDebugDraw* draw) override {
-      const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
-          bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, draw);
-      UseOwnRows();
-      return r;
-    }
-    void UseOwnRows() {
-      if (!SolverRows::kFaster) return;
-      m_resolveSingleConstraintRowLowerLimit = &SolverRows::Contact;
-      m_resolveSingleConstraintRowGeneric = &SolverRows::Friction;
-      m_resolveSplitPenetrationImpulse = &SolverRows::Penetration;
     }
     /// One of Bullet's solver iterations over contacts and their friction, as Bullet does it (all
     /// contact rows, then the friction rows within the limits their contacts allow), calling our
